@@ -11,6 +11,7 @@
 #include "zuv_base/utf8.hpp"
 #include "zuv_editor_assets/preview.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_editor_ui/open_documents.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/views.hpp"
 #include "zuv_export_security/writer/publisher_key.hpp"
@@ -198,6 +199,9 @@ zuv_base::Result<void> save_open_work(EditorApp& app) {
     EditorState& state = app.state;
     // The scene written is the one from before Play, which Stop puts back.
     if (state.playing) state.stop_play();
+    // No view saves a text older than the editor's own last write of its
+    // file.
+    follow_own_writes(app.ui, state);
     // A tab opened on the script the Preview edits holds its text now, so
     // the tab's save and the Preview's never write over each other.
     hand_preview_edit_to_tab(app.ui, state);

@@ -32,6 +32,7 @@
 #include "zuv_editor_shell/new_project.hpp"
 #include "zuv_editor_shell/objects_panel.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
+#include "zuv_editor_ui/open_documents.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_viewport/cinematics_menu.hpp"
@@ -681,6 +682,9 @@ void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
     app_.ui.view_pixels = {};
     app_.ui.frame_rate = fps_;
     assign_panels(app_.main_window, app_.panels);
+    // What the editor wrote since the last pass, through any view, is
+    // shown by every other view of the file before anything is drawn.
+    follow_own_writes(app_.ui, app_.state);
     // A tab opened since the last pass (the Inspector's "Edit", a new
     // script) may be on the script the Preview edits.
     hand_preview_edit_to_tab(app_.ui, app_.state);

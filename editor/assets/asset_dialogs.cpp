@@ -224,7 +224,7 @@ void submit_rename(EditorState& state, UiState& ui_state, const AreaLinks& links
         const std::string moved_to = renamed_path(old_path, zuv_base::trim(request.name));
         if (state.project && !state.project->resources.is_file(old_path) &&
             state.project->resources.is_file(moved_to))
-            follow_rename(ui_state, old_path, moved_to, {});
+            follow_rename(ui_state, state, old_path, moved_to, {});
         request.error = renamed.error().text();
         request.focus_pending = true;  // the whole name selected again
         return;
@@ -232,7 +232,7 @@ void submit_rename(EditorState& state, UiState& ui_state, const AreaLinks& links
     const bool previewed = ui_state.preview_path == old_path;
     // An edit in progress is saved under the file's new name as the
     // preview moves there.
-    follow_rename(ui_state, old_path, renamed->new_path, renamed->rewritten);
+    follow_rename(ui_state, state, old_path, renamed->new_path, renamed->rewritten);
     if (previewed && ui_state.show_preview && links.preview_asset)
         links.preview_asset(state, ui_state, renamed->new_path);
     ui_state.rename_request.reset();

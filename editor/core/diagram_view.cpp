@@ -56,8 +56,8 @@ std::optional<DiagramFileStamp> file_stamp(const EditorState& state, std::string
 
 // Writes the graph over `file` unless another program changed the file
 // since `disk_text`, which then holds what was written.
-zuv_base::Result<void> write_graph(const EditorState& state, std::string_view file,
-                                   const Graph& graph, std::optional<std::string>& disk_text,
+zuv_base::Result<void> write_graph(EditorState& state, std::string_view file, const Graph& graph,
+                                   std::optional<std::string>& disk_text,
                                    std::optional<OutsideChange>& refused) {
     auto text = graph.save_text();
     if (!text) return std::unexpected(std::move(text.error()));
@@ -67,6 +67,7 @@ zuv_base::Result<void> write_graph(const EditorState& state, std::string_view fi
     if (auto unchanged = check_before_save(resources, file, known, *text, refused); !unchanged)
         return unchanged;
     if (auto written = resources.write_bytes(file, *text); !written) return written;
+    state.note_own_write(file, *text);
     disk_text = std::move(*text);
     return {};
 }
@@ -235,6 +236,36 @@ void DiagramView::save_kept(EditorState& state) {
         unwritten.push_back(std::move(left));
     }
     kept = std::move(unwritten);
+}
+
+void DiagramView::take_written_text(EditorState& state, std::string text) {
+    if (!path) return;
+    // As a fresh load: an undo must not step back to a graph from before
+    // the other view's write, and writing it would throw that write away.
+    undo.clear();
+    redo.clear();
+    selection.clear();
+    selected_wire.reset();
+    pending_wire.reset();
+    picker.reset();
+    refused.reset();
+    error.reset();
+    load_failed = false;
+    // The file as it is now holds the text: nothing to read back.
+    stamp = file_stamp(state, *path);
+    auto read = Graph::read_json(text);
+    disk_text = std::move(text);
+    if (!read) {
+        graph = Graph{};
+        error = fmt::format("{} can't be read: {}", *path, read.error().text());
+        load_failed = true;
+        return;
+    }
+    graph = std::move(*read);
+}
+
+void DiagramView::know_own_write(const EditorState& state) {
+    if (path) stamp = file_stamp(state, *path);
 }
 
 // ---- edits ------------------------------------------------------------------

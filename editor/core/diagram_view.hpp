@@ -223,6 +223,16 @@ struct DiagramView {
     // Writes each kept Diagram again, keeping those that fail with their
     // new reason.
     void save_kept(EditorState& state);
+    // The editor wrote `text` to `path` through another view: the view shows
+    // its document and knows it as the file's, as a load of the file would,
+    // keeping its place on the canvas. A text that does not read leaves the
+    // view read-only, saying why. Only for a view whose file holds all its
+    // edits (no failed_save): those edits stay the user's.
+    void take_written_text(EditorState& state, std::string text);
+    // The file holds `disk_text`, which the editor itself wrote there (a
+    // rename's rewrite the view took in): it is not read back as a change,
+    // which would start the view afresh and drop its history.
+    void know_own_write(const EditorState& state);
     bool read_only() const { return load_failed; }
 
     // ---- edits -------------------------------------------------------------

@@ -118,12 +118,23 @@ zuv_base::Result<void> InterfaceEditor::save(EditorState& state) {
         return unchanged;
     if (auto written = resources.write_bytes(path, std::string_view(source)); !written)
         return written;
+    state.note_own_write(path, source);
     document = std::move(*tree);
     parse_error.reset();
     saved_source = source;
     state.set_status(fmt::format("Saved {}", path));
     state.refresh_assets(true);
     return {};
+}
+
+void InterfaceEditor::take_written_text(std::string text) {
+    // An undo must not bring back a source from before that write.
+    undo_stack.clear();
+    redo_stack.clear();
+    drag.reset();
+    source = text;
+    saved_source = std::move(text);
+    reparse();
 }
 
 void InterfaceEditor::push_undo(std::string previous) {

@@ -87,6 +87,11 @@ struct InterfaceEditor {
     // line says "Saved {}" and the assets are rescanned. Refused otherwise,
     // writing nothing and changing nothing.
     zuv_base::Result<void> save(EditorState& state);
+    // The editor wrote `text` to the file through another view: it becomes
+    // the source and the text last saved, as a fresh opening of the file
+    // would hold it. Only for a document without unsaved edits: those stay
+    // the user's.
+    void take_written_text(std::string text);
     // Records `previous` (the source before a change) for undo unless it
     // equals the current source; the oldest of 64 goes; redo is emptied.
     void push_undo(std::string previous);

@@ -23,6 +23,7 @@
 #include "zuv_project_check/project_check.hpp"
 #include "zuv_resource/file_io.hpp"
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_script/runtime.hpp"
 
 namespace zuv_editor {
 
@@ -381,6 +382,15 @@ void scene_writes(const World& world, std::vector<std::uint64_t>& out) {
 
 }  // namespace
 
+void take_written_text(ScriptTab& tab, std::string text) {
+    auto problem = zuv_script::check_source(tab.path, text);
+    tab.error = problem ? std::optional<std::string>(problem->text()) : std::nullopt;
+    tab.text = text;
+    tab.saved_text = std::move(text);
+    // A refusal was about a version the file no longer holds.
+    tab.refused.reset();
+}
+
 EditorState::EditorState() {
     std::error_code ec;
     std::filesystem::path root = std::filesystem::current_path(ec);
@@ -459,6 +469,15 @@ zuv_base::Vec4 EditorState::light_theme_background() const {
 
 // ---- projects and scenes ------------------------------------------------------
 
+void EditorState::note_own_write(std::string_view path, std::string_view text) {
+    const auto found = own_writes.find(path);
+    if (found != own_writes.end()) {
+        found->second = std::string(text);
+    } else {
+        own_writes.emplace(std::string(path), std::string(text));
+    }
+}
+
 zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& folder) {
     if (playing) stop_play();
     if (auto checked = check_project(folder); !checked) return checked;
@@ -475,6 +494,8 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     script_tabs.clear();
     active_tab.reset();
     selection.reset();
+    // A write of the old project's file names no file of this one.
+    own_writes.clear();
     project = std::move(*loaded);
     // The old world's bookkeeping must not outlive it: should the main
     // scene fail to open, the editor shows the fresh, empty world as an
@@ -587,6 +608,7 @@ zuv_base::Result<void> EditorState::save_scene() {
         !unchanged)
         return unchanged;
     if (auto written = project->resources.write_bytes(target, *text); !written) return written;
+    note_own_write(target, *text);
     saved = std::move(document);
     scene_path = target;
     scene_text = std::move(*text);

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +74,11 @@ struct ScriptTab {
     bool operator==(const ScriptTab&) const = default;
 };
 
+// The tab takes `text`, which the editor wrote to its file through another
+// view, as what it shows and what the file holds, with its check message.
+// Only for a tab without unsaved changes: those stay the user's.
+void take_written_text(ScriptTab& tab, std::string text);
+
 // How much of a file a script tab holds: a script a person writes is
 // edited whole up to `editable` bytes; a larger file shows its first
 // `shown` bytes, as the preview does, so a tab never holds much more than
@@ -128,6 +135,13 @@ class EditorState {
     // What the scene file held when another program's change refused a save.
     std::optional<OutsideChange> scene_refused;
     std::vector<ScriptTab> script_tabs;
+    // The project files the editor itself wrote (a save of any open
+    // document, a rename's rewrite of references), each with the text
+    // written last, until the open documents take them in (editor/ui's
+    // follow_own_writes). The other views of such a file then show what
+    // the editor wrote, where they would otherwise keep the text they read
+    // and refuse their next save as if another program had written.
+    std::map<std::string, std::string, std::less<>> own_writes;
     // The script tab that fills the main view; none while the view shows
     // the scene, a preview, a Diagram or an interface.
     std::optional<std::size_t> active_tab;
@@ -262,6 +276,10 @@ class EditorState {
                                   float x, float y) const;
 
     // ---- project files (state_files.cpp) --------------------------------
+    // Keeps the editor's own write of `text` to `path` in own_writes
+    // (state.cpp); every writer of an open document's file calls it once
+    // its write succeeded.
+    void note_own_write(std::string_view path, std::string_view text);
     // Rescans the project's asset files; unless forced, at most every 2 s.
     void refresh_assets(bool force);
     std::optional<std::string> new_script(std::string_view typed_name);

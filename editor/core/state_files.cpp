@@ -115,6 +115,7 @@ Result<std::uint64_t> rewrite_references(EditorState& state, const std::string& 
     }
     ProjectRewrite rewrite = rename_in_project_files(state.project->resources, from, to);
     for (const FileRewrite& file : rewrite.files) {
+        state.note_own_write(file.name, file.after);
         const auto extension = zuv_resource::file_extension(file.name);
         const bool script = extension && zuv_resource::ascii_iequal(*extension, "x");
         for (ScriptTab& tab : state.script_tabs) {
@@ -352,6 +353,7 @@ zuv_base::Result<void> EditorState::save_script_tab(std::size_t index) {
         report_error(written.error());
         return written;
     }
+    note_own_write(tab.path, tab.text);
     tab.saved_text = tab.text;
     tab.error = check_message(tab.path, tab.text);
     const std::string path = tab.path;

@@ -159,6 +159,7 @@ zuv_base::Result<void> write_previewed_script(AssetPreview& preview, EditorState
     if (!written)
         return std::unexpected(
             std::move(written.error()).with_context("Could not save {}", preview.path));
+    state.note_own_write(preview.path, preview.text);
     preview.saved_text = preview.text;
     state.set_status(fmt::format("Saved {}", preview.path));
     return {};

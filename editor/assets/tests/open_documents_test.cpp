@@ -3,7 +3,9 @@
 // dialog, or deletes it in the Delete dialog. Each kind holds an edit its
 // file lacks; whatever happens, no save writes over a version it was not
 // told about, brings a renamed or deleted file back, or puts a rewritten
-// reference back.
+// reference back. Then two views of one file: after the editor writes it
+// through one of them, or rewrites it for a rename, the other one's next
+// save goes through and keeps what was written.
 
 #include <filesystem>
 #include <optional>
@@ -14,8 +16,10 @@
 
 #include "panel_fixture.hpp"
 #include "zuv_editor_assets/asset_dialogs.hpp"
+#include "zuv_editor_assets/preview.hpp"
 #include "zuv_editor_core/rename.hpp"
 #include "zuv_editor_core/save_check.hpp"
+#include "zuv_editor_ui/open_documents.hpp"
 #include "zuv_editor_ui/views.hpp"
 
 namespace zuv_editor {
@@ -77,7 +81,9 @@ std::string cell_name(const ::testing::TestParamInfo<Cell>& info) {
     return describe(info.param);
 }
 
-class OpenDocumentTest : public testing::PanelTest, public ::testing::WithParamInterface<Cell> {
+// A project whose script, Diagrams and interface name one sound, with the
+// Rename and Delete dialogs drawn each frame.
+class OpenDocumentFixture : public testing::PanelTest {
   protected:
     void SetUp() override {
         PanelTest::SetUp();
@@ -97,6 +103,24 @@ class OpenDocumentTest : public testing::PanelTest, public ::testing::WithParamI
         };
     }
 
+    void rename(const std::string& path, std::string_view name) {
+        store_file_stem(ui_state, path);
+        harness.frames(3);
+        harness.type(name);
+        harness.frame();
+        harness.click("rename_asset_ok");
+    }
+    void remove(const std::string& path) {
+        ui_state.delete_asset_path = path;
+        harness.frames(2);
+        harness.click("delete_asset_ok");
+    }
+
+    AreaLinks links;
+};
+
+class OpenDocumentTest : public OpenDocumentFixture, public ::testing::WithParamInterface<Cell> {
+  protected:
     // The document's file when it opened.
     std::string file(Kind kind) const {
         switch (kind) {
@@ -260,21 +284,6 @@ class OpenDocumentTest : public testing::PanelTest, public ::testing::WithParamI
         if (ui_state.interface_editor && ui_state.interface_editor->unsaved())
             (void)ui_state.interface_editor->save(state);
     }
-
-    void rename(const std::string& path, std::string_view name) {
-        store_file_stem(ui_state, path);
-        harness.frames(3);
-        harness.type(name);
-        harness.frame();
-        harness.click("rename_asset_ok");
-    }
-    void remove(const std::string& path) {
-        ui_state.delete_asset_path = path;
-        harness.frames(2);
-        harness.click("delete_asset_ok");
-    }
-
-    AreaLinks links;
 };
 
 TEST_P(OpenDocumentTest, KeepsItsWorkAndTheUsersFiles) {
@@ -410,6 +419,273 @@ INSTANTIATE_TEST_SUITE_P(
              .references_follow = false},
         Cell{.kind = Kind::interface, .event = Event::deleted}),
     cell_name);
+
+// ---- one file in two views --------------------------------------------------
+
+enum class View { preview, preview_edit, tab, diagram, interface };
+enum class Write { save, rename };
+
+struct Pair {
+    View first;   // the view saved last
+    Write write;  // how the editor wrote the file before that save
+    // The view the editor saved the file through; a tab closes after its
+    // save, as a middle-click closes it.
+    View other = View::tab;
+    std::string_view file = "scripts/lamp.x";
+    bool other_opens_first = false;
+    // The first view holds an unsaved edit of its own when the other saves.
+    bool first_unsaved = false;
+};
+
+std::string describe(const Pair& pair) {
+    constexpr std::string_view views[] = {"Preview", "PreviewEdit", "Tab", "Diagram", "Interface"};
+    if (pair.write == Write::rename)
+        return fmt::format("{}AfterRenameRewrite", views[static_cast<int>(pair.first)]);
+    return fmt::format("{}{}AfterSaveThrough{}{}", views[static_cast<int>(pair.first)],
+                       pair.first_unsaved ? "WithEdits" : "", views[static_cast<int>(pair.other)],
+                       pair.other_opens_first ? "OpenedFirst" : "");
+}
+void PrintTo(const Pair& pair, std::ostream* out) {
+    *out << describe(pair);
+}
+std::string pair_name(const ::testing::TestParamInfo<Pair>& info) {
+    return describe(info.param);
+}
+
+void add_marked_node(Graph& graph, std::string_view mark) {
+    zuv_diagram::Node play;
+    play.id = ++graph.next_id;
+    play.kind = zuv_diagram::NodeKind::Tag::PlaySound;
+    play.inputs["sound"] = zuv_gamedata::Value::text(std::string(mark));
+    graph.nodes.push_back(std::move(play));
+}
+
+// The file's text with one more line carrying `mark`, in the file's own
+// form: a comment, a Diagram node, an interface label.
+std::string with_line(const std::string& text, std::string_view file, std::string_view mark) {
+    if (file.ends_with(".zdiagram")) {
+        Graph graph = Graph::read_json(text).value();
+        add_marked_node(graph, mark);
+        return graph.write_json();
+    }
+    if (file.ends_with(".xui")) {
+        std::string out = text;
+        out.insert(out.rfind("</interface>"), fmt::format("<label id=\"{}\"/>", mark));
+        return out;
+    }
+    return fmt::format("{}# {}\n", text, mark);
+}
+
+class OneFileTest : public OpenDocumentFixture, public ::testing::WithParamInterface<Pair> {
+  protected:
+    ScriptTab* tab_of(std::string_view path) {
+        const auto tab = std::ranges::find(state.script_tabs, path, &ScriptTab::path);
+        return tab == state.script_tabs.end() ? nullptr : &*tab;
+    }
+
+    void open(View view, const std::string& path) {
+        switch (view) {
+            case View::preview:
+            case View::preview_edit:
+                // As the worker leaves it once the file is read.
+                ui_state.preview.emplace();
+                ui_state.preview->path = path;
+                ui_state.preview->state = AssetPreview::State::text;
+                ui_state.preview->syntax = AssetPreview::Syntax::script;
+                ui_state.preview->text = read(path);
+                ui_state.preview_path = path;
+                ui_state.show_preview = true;
+                if (view == View::preview_edit) set_script_editing(*ui_state.preview, true);
+                return;
+            case View::tab:
+                state.open_script_tab(path);
+                ASSERT_TRUE(tab_of(path));
+                return;
+            case View::diagram:
+                ui_state.diagram_view_state.load_diagram(state, path);
+                ASSERT_FALSE(ui_state.diagram_view_state.read_only());
+                return;
+            case View::interface: {
+                auto opened = InterfaceEditor::open(state, path);
+                ASSERT_TRUE(opened);
+                ui_state.interface_editor = std::move(*opened);
+                return;
+            }
+        }
+    }
+
+    // The user types a line carrying `mark`: into the Preview after
+    // pressing its Edit, which the Diagram writes at once.
+    void edit(View view, const std::string& path, std::string_view mark) {
+        switch (view) {
+            case View::preview:
+            case View::preview_edit: {
+                AssetPreview& preview = ui_state.preview.value();
+                set_script_editing(preview, true);
+                ASSERT_TRUE(preview.editing);
+                preview.text = with_line(preview.text, path, mark);
+                return;
+            }
+            case View::tab: {
+                ScriptTab* tab = tab_of(path);
+                ASSERT_TRUE(tab);
+                tab->text = with_line(tab->text, path, mark);
+                return;
+            }
+            case View::diagram:
+                ui_state.diagram_view_state.commit_edit(
+                    state, [&](Graph& graph) { add_marked_node(graph, mark); });
+                return;
+            case View::interface:
+                ui_state.interface_editor.value().source =
+                    with_line(ui_state.interface_editor->source, path, mark);
+                return;
+        }
+    }
+
+    zuv_base::Result<void> save(View view, const std::string& path) {
+        DiagramView& diagram = ui_state.diagram_view_state;
+        switch (view) {
+            case View::preview:
+            case View::preview_edit:
+                return save_preview_edit(ui_state, state);
+            case View::tab: {
+                const auto index =
+                    static_cast<std::size_t>(tab_of(path) - state.script_tabs.data());
+                return state.save_script_tab(index);
+            }
+            case View::diagram:
+                diagram.save_diagram(state);
+                if (diagram.failed_save) return std::unexpected(*diagram.failed_save);
+                return {};
+            case View::interface:
+                return ui_state.interface_editor.value().save(state);
+        }
+        return {};
+    }
+
+    // What the editor does before it draws a frame, and the Diagram view
+    // while it shows its file.
+    void next_frame() {
+        follow_own_writes(ui_state, state);
+        hand_preview_edit_to_tab(ui_state, state);
+        DiagramView& diagram = ui_state.diagram_view_state;
+        if (diagram.path) diagram.load_diagram(state, *diagram.path);
+    }
+};
+
+TEST_P(OneFileTest, TheNextSaveKeepsWhatTheEditorWrote) {
+    const Pair& pair = GetParam();
+    const std::string path(pair.file);
+    if (pair.write == Write::rename) {
+        open(pair.first, path);
+        if (HasFatalFailure()) return;
+        next_frame();
+        rename(std::string(kSound), "chime");
+        ASSERT_FALSE(ui_state.rename_request) << ui_state.rename_request->error.value_or("");
+        ASSERT_NE(read(path).find(kRenamedSound), std::string::npos) << "the rename rewrote it";
+        next_frame();
+        edit(pair.first, path, "first_line");
+        if (HasFatalFailure()) return;
+        auto saved = save(pair.first, path);
+        ASSERT_TRUE(saved) << saved.error().text();
+        const std::string now = read(path);
+        EXPECT_NE(now.find("first_line"), std::string::npos) << now;
+        EXPECT_NE(now.find(kRenamedSound), std::string::npos) << "the rewrite stays: " << now;
+        EXPECT_EQ(now.find(kSound), std::string::npos) << "no old name comes back: " << now;
+        return;
+    }
+
+    if (pair.other_opens_first) open(pair.other, path);
+    open(pair.first, path);
+    if (!pair.other_opens_first) open(pair.other, path);
+    if (HasFatalFailure()) return;
+    next_frame();
+    if (pair.first_unsaved) edit(pair.first, path, "first_line");
+    edit(pair.other, path, "other_line");
+    if (HasFatalFailure()) return;
+    auto written = save(pair.other, path);
+    ASSERT_TRUE(written) << written.error().text();
+    if (pair.other == View::tab) {
+        ScriptTab* tab = tab_of(path);
+        ASSERT_TRUE(tab);
+        ASSERT_TRUE(
+            state.close_script_tab(static_cast<std::size_t>(tab - state.script_tabs.data())));
+    }
+    next_frame();
+
+    if (pair.first_unsaved) {
+        // The edit is the user's: it stays, and the first save says the
+        // file holds a version it has not shown.
+        auto refused = save(pair.first, path);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().text().find(fmt::format(fmt::runtime(kElsewhere), path)),
+                  std::string::npos)
+            << refused.error().text();
+        EXPECT_NE(read(path).find("other_line"), std::string::npos) << "nothing written";
+        auto again = save(pair.first, path);
+        ASSERT_TRUE(again) << again.error().text();
+        EXPECT_NE(read(path).find("first_line"), std::string::npos) << "saving again replaces it";
+        return;
+    }
+    edit(pair.first, path, "first_line");
+    if (HasFatalFailure()) return;
+    auto saved = save(pair.first, path);
+    ASSERT_TRUE(saved) << saved.error().text();
+    const std::string now = read(path);
+    EXPECT_NE(now.find("first_line"), std::string::npos) << now;
+    EXPECT_NE(now.find("other_line"), std::string::npos) << "the other view's save stays: " << now;
+}
+
+// The Diagram view took the rename's rewrite of its file in, its history
+// too: the file is not read back as a change, which would drop that
+// history.
+TEST_F(OneFileTest, ADiagramKeepsItsHistoryThroughARenamesRewrite) {
+    const std::string path = "diagrams/gate.zdiagram";
+    DiagramView& view = ui_state.diagram_view_state;
+    view.load_diagram(state, path);
+    ASSERT_TRUE(view.commit_edit(state, [](Graph& graph) { graph.nodes[0].pos.x += 8; }));
+    rename(std::string(kSound), "chime");
+    ASSERT_FALSE(ui_state.rename_request) << ui_state.rename_request->error.value_or("");
+    next_frame();
+    ASSERT_EQ(view.undo.size(), 1u) << "the history stays";
+    ASSERT_TRUE(view.undo_edit(state));
+    EXPECT_EQ(view.graph.nodes[0].pos.x, 0.0f);
+    const std::string now = read(path);
+    EXPECT_NE(now.find(kRenamedSound), std::string::npos) << "the undo keeps the new name: " << now;
+    EXPECT_EQ(now.find(kSound), std::string::npos) << now;
+}
+
+constexpr std::string_view kDiagramFile = "diagrams/gate.zdiagram";
+constexpr std::string_view kInterfaceFile = "interfaces/hud.xui";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPair, OneFileTest,
+    ::testing::Values(
+        // Started on the script's tab, then the asset clicked.
+        Pair{.first = View::preview, .write = Write::save, .other_opens_first = true},
+        // The Inspector's "Edit" opens the tab over the Preview.
+        Pair{.first = View::preview, .write = Write::save},
+        // The Preview editing hands over to the tab the Inspector opened.
+        Pair{.first = View::preview_edit, .write = Write::save},
+        Pair{.first = View::diagram, .write = Write::save, .file = kDiagramFile},
+        Pair{
+            .first = View::tab, .write = Write::save, .other = View::diagram, .file = kDiagramFile},
+        Pair{.first = View::interface, .write = Write::save, .file = kInterfaceFile},
+        Pair{.first = View::tab,
+             .write = Write::save,
+             .other = View::interface,
+             .file = kInterfaceFile},
+        Pair{.first = View::tab,
+             .write = Write::save,
+             .other = View::interface,
+             .file = kInterfaceFile,
+             .first_unsaved = true},
+        Pair{.first = View::preview, .write = Write::rename},
+        Pair{.first = View::preview_edit, .write = Write::rename},
+        Pair{.first = View::tab, .write = Write::rename},
+        Pair{.first = View::diagram, .write = Write::rename, .file = kDiagramFile}),
+    pair_name);
 
 }  // namespace
 }  // namespace zuv_editor
