@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -11,6 +13,7 @@
 #include "zuv_editor_app/dialog_requests.hpp"
 #include "zuv_editor_app/icon.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
+#include "zuv_editor_core/save_check.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_gamesys/editor/terrain_edit.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -57,7 +60,10 @@ EditorWindow::~EditorWindow() {
 bool EditorWindow::save_interface_draft() {
     std::optional<InterfaceEditor>& editor = app_.ui.interface_editor;
     if (!editor || !editor->unsaved()) return true;
-    auto saved = editor->save(app_.state);
+    auto saved = editor->save_at_close(app_.state);
+    // Another program's change stops this close only after the rest is
+    // saved, and is told with it.
+    if (!saved && editor->refused) return true;
     app_.state.report_error(saved);
     return saved.has_value();
 }
@@ -98,11 +104,23 @@ bool EditorWindow::close() {
     const bool warned = refused_work_ && *refused_work_ == open_work_mark(app_);
     refused_work_.reset();
     auto saved = save_open_work(app_);
-    if (!saved && !warned) {
+    // A draft another program's change kept from its file is told, once,
+    // whatever else was told before: the next close writes it over that
+    // version.
+    const std::optional<InterfaceEditor>& draft = app_.ui.interface_editor;
+    const bool draft_refused = draft && draft->unsaved() && draft->refused;
+    if (draft_refused || (!saved && !warned)) {
+        std::vector<std::string> failures;
+        if (draft_refused)
+            failures.push_back(zuv_base::Error(changed_elsewhere_message(draft->path))
+                                   .with_context("Could not save {}", draft->path)
+                                   .text());
+        if (!saved) failures.push_back(saved.error().text());
+        const zuv_base::Error refusal(fmt::format("{}", fmt::join(failures, "; ")));
         refused_work_ = open_work_mark(app_);
-        state.report_error(saved.error());
-        state.set_status(zuv_base::then_sentence(saved.error().text(),
-                                                 "Closing again saves what it can and quits."));
+        state.report_error(refusal);
+        state.set_status(
+            zuv_base::then_sentence(refusal.text(), "Closing again saves what it can and quits."));
         return false;
     }
     shutdown();

@@ -75,9 +75,11 @@ class EditorWindow {
     // then the open work (save_open_work: the scene, the script tabs, the
     // Preview's edit, a Diagram whose write failed). A failure there
     // cancels the close too, its status line naming each file and saying
-    // that closing again quits without saving; the next close saves what
-    // it can and quits, unless something was edited or saved in between,
-    // when a failure cancels it again. Then the editor shuts down.
+    // that closing again saves what it can and quits; the next close does
+    // so, unless something was edited or saved in between, when a failure
+    // cancels it again. A draft whose file another program changed is
+    // such a failure, told with the rest once it is saved: the next close
+    // writes the draft over that version. Then the editor shuts down.
     bool close();
     // Stops the MCP server, leaves play mode and releases the dialog
     // windows, the frame, the views, the textures, the device and the window, in that
@@ -101,8 +103,9 @@ class EditorWindow {
     void open_startup_project();
     // The parts of close and shutdown that other owners' records hold: the
     // interface editor's draft, saved when it has unsaved edits (true:
-    // saved or unchanged, the close goes on; a failure is reported), and
-    // the MCP server's process.
+    // saved or unchanged, or refused because another program changed its
+    // file, which the close tells; false: any other failure, reported),
+    // and the MCP server's process.
     bool save_interface_draft();
     void stop_mcp_server();
     // Runs frames until every event that came before the close is applied

@@ -108,6 +108,28 @@ zuv_base::Result<InterfaceEditor> InterfaceEditor::open(const EditorState& state
     return editor;
 }
 
+namespace {
+
+// The one write of a document's save, after the check that the file may be
+// written.
+zuv_base::Result<void> write_checked(InterfaceEditor& editor, EditorState& state,
+                                     InterfaceElement tree) {
+    const zuv_resource::ProjectResources& resources = state.project->resources;
+    if (auto written = resources.write_bytes(editor.path, std::string_view(editor.source));
+        !written)
+        return written;
+    state.note_own_write(editor.path, editor.source);
+    editor.document = std::move(tree);
+    editor.parse_error.reset();
+    editor.saved_source = editor.source;
+    editor.refused.reset();
+    state.set_status(fmt::format("Saved {}", editor.path));
+    state.refresh_assets(true);
+    return {};
+}
+
+}  // namespace
+
 zuv_base::Result<void> InterfaceEditor::save(EditorState& state) {
     if (!state.project) return zuv_base::fail("open a project first");
     auto tree = parse_interface_tree(source);
@@ -116,15 +138,26 @@ zuv_base::Result<void> InterfaceEditor::save(EditorState& state) {
     if (auto unchanged = check_before_interface_save(resources, path, saved_source, source);
         !unchanged)
         return unchanged;
-    if (auto written = resources.write_bytes(path, std::string_view(source)); !written)
-        return written;
-    state.note_own_write(path, source);
-    document = std::move(*tree);
-    parse_error.reset();
-    saved_source = source;
-    state.set_status(fmt::format("Saved {}", path));
-    state.refresh_assets(true);
-    return {};
+    return write_checked(*this, state, std::move(*tree));
+}
+
+zuv_base::Result<void> InterfaceEditor::save_at_close(EditorState& state) {
+    // Only this close's refusal is kept: a draft that fails otherwise is
+    // told again, as it stands then, by the next close.
+    const std::optional<OutsideChange> before = std::exchange(refused, std::nullopt);
+    if (!state.project) return zuv_base::fail("open a project first");
+    auto tree = parse_interface_tree(source);
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    std::optional<OutsideChange> seen = before;
+    if (auto unchanged =
+            check_before_save(state.project->resources, path, saved_source, source, seen);
+        !unchanged) {
+        // A file that cannot be read leaves the version as it was: there is
+        // no other program's change to write over.
+        if (seen != before) refused = std::move(seen);
+        return unchanged;
+    }
+    return write_checked(*this, state, std::move(*tree));
 }
 
 void InterfaceEditor::take_written_text(std::string text) {
@@ -132,6 +165,7 @@ void InterfaceEditor::take_written_text(std::string text) {
     undo_stack.clear();
     redo_stack.clear();
     drag.reset();
+    refused.reset();
     source = text;
     saved_source = std::move(text);
     reparse();

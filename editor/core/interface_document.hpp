@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "zuv_base/error.hpp"
+#include "zuv_editor_core/save_check.hpp"
 #include "zuv_xui/doc/element.hpp"
 #include "zuv_xui/runtime/frame.hpp"
 
@@ -66,6 +67,9 @@ struct InterfaceEditor {
     // Why `source` does not parse, with its causes.
     std::optional<std::string> parse_error;
     std::optional<std::string> selection;
+    // What another program had written when the window's last close could
+    // not save the draft over it (save_at_close); none otherwise.
+    std::optional<OutsideChange> refused;
     std::optional<CanvasDrag> drag;
     ExtraClasses extra_classes;
     // The canvas's sprite textures belong to the UI library, so they are
@@ -92,6 +96,13 @@ struct InterfaceEditor {
     // would hold it. Only for a document without unsaved edits: those stay
     // the user's.
     void take_written_text(std::string text);
+    // Saves as save does, for the window's close, which says that closing
+    // again writes over a change another program made: such a change
+    // refuses this save with changed_elsewhere_message, `refused` keeping
+    // what the disk held, and the next call that finds that same version
+    // writes over it. `refused` holds a version only after a call refused
+    // so; any other outcome clears it.
+    zuv_base::Result<void> save_at_close(EditorState& state);
     // Records `previous` (the source before a change) for undo unless it
     // equals the current source; the oldest of 64 goes; redo is emptied.
     void push_undo(std::string previous);

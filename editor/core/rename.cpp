@@ -7,24 +7,60 @@
 
 namespace zuv_editor {
 
-std::size_t replace_texts(zuv_json::Value& tree, std::string_view from, std::string_view to) {
+namespace {
+
+// A rename's two paths in the normal form, the old one to compare stored
+// references with and the new one to write in their place.
+struct PathSwap {
+    std::string from;
+    std::string to;
+};
+
+// None when the old path is no path inside the project, which no stored
+// reference can name.
+std::optional<PathSwap> swap_of(std::string_view from, std::string_view to) {
+    auto old_name = zuv_resource::normal_path(from);
+    if (!old_name) return std::nullopt;
+    auto new_name = zuv_resource::normal_path(to);
+    return PathSwap{std::move(*old_name), new_name ? std::move(*new_name) : std::string(to)};
+}
+
+bool names(std::string_view reference, const PathSwap& swap) {
+    auto name = zuv_resource::normal_path(reference);
+    return name && *name == swap.from;
+}
+
+std::size_t replace_named(zuv_json::Value& tree, const PathSwap& swap) {
     if (const std::string* text = tree.if_string()) {
-        if (*text != from) return 0;
-        tree = zuv_json::Value(std::string(to));
+        if (!names(*text, swap)) return 0;
+        tree = zuv_json::Value(swap.to);
         return 1;
     }
     std::size_t count = 0;
     if (auto* array = tree.if_array()) {
-        for (auto& element : *array) count += replace_texts(element, from, to);
+        for (auto& element : *array) count += replace_named(element, swap);
     } else if (auto* object = tree.if_object()) {
         // Keys stay; the members are reached by key because the object keeps
         // its order itself.
         std::vector<std::string> keys;
         keys.reserve(object->size());
         for (const auto& member : *object) keys.push_back(member.first);
-        for (const auto& key : keys) count += replace_texts(*object->find(key), from, to);
+        for (const auto& key : keys) count += replace_named(*object->find(key), swap);
     }
     return count;
+}
+
+}  // namespace
+
+bool names_path(std::string_view reference, std::string_view path) {
+    auto reference_name = zuv_resource::normal_path(reference);
+    auto name = zuv_resource::normal_path(path);
+    return reference_name && name && *reference_name == *name;
+}
+
+std::size_t replace_texts(zuv_json::Value& tree, std::string_view from, std::string_view to) {
+    const auto swap = swap_of(from, to);
+    return swap ? replace_named(tree, *swap) : 0;
 }
 
 std::size_t rename_in_document(SceneFile& document, std::string_view from, std::string_view to) {
@@ -39,17 +75,28 @@ std::size_t rename_in_document(SceneFile& document, std::string_view from, std::
 }
 
 std::size_t replace_quoted_path(std::string& text, std::string_view from, std::string_view to) {
-    const std::string quoted_from = fmt::format("\"{}\"", from);
-    const std::string quoted_to = fmt::format("\"{}\"", to);
+    const auto swap = swap_of(from, to);
+    if (!swap) return 0;
+    const std::string quoted_to = fmt::format("\"{}\"", swap->to);
     std::size_t count = 0;
     std::string out;
-    std::size_t start = 0;
-    for (std::size_t at = text.find(quoted_from); at != std::string::npos;
-         at = text.find(quoted_from, start)) {
-        out.append(text, start, at - start);
+    std::size_t start = 0;  // the first byte not copied yet
+    // Every quote may open a mention that its line's next quote closes; a
+    // closing quote of what named another thing may open the next mention.
+    std::size_t open = text.find('"');
+    while (open != std::string::npos) {
+        const std::size_t close = text.find('"', open + 1);
+        if (close == std::string::npos) break;
+        const std::string_view inside = std::string_view(text).substr(open + 1, close - open - 1);
+        if (inside.find('\n') != std::string_view::npos || !names(inside, *swap)) {
+            open = close;
+            continue;
+        }
+        out.append(text, start, open - start);
         out += quoted_to;
-        start = at + quoted_from.size();
+        start = close + 1;
         ++count;
+        open = text.find('"', start);
     }
     if (count == 0) return 0;
     out.append(text, start);

@@ -1,10 +1,13 @@
 #pragma once
 // Rewriting references to an asset after its file or folder got a new name:
-// every text value equal to the old path becomes the new path, in the scene
+// every text value naming the old path becomes the new path, in the scene
 // documents the editor holds and in the project's `.zscene` and `.zdiagram`
-// files; in `.x` scripts, the old path written as a quoted text. A document
-// or file whose tree does not read back is left exactly as it was, without
-// a message.
+// files; in `.x` scripts, the old path written as a quoted text. A reference
+// names a path when both have the one normal form (zuv_resource::normal_path),
+// however its author spelled it, as the editor names its open documents; a
+// rewritten reference takes the new path in that form, and every other text
+// stays byte for byte. A document or file whose tree does not read back is
+// left exactly as it was, without a message.
 
 #include <cstddef>
 #include <optional>
@@ -19,7 +22,11 @@
 
 namespace zuv_editor {
 
-// Replaces every text value (not key) equal to `from` by `to`, at any depth;
+// Whether a stored reference names the file at `path`: both have the one
+// normal form. A text that is no path inside the project names nothing.
+bool names_path(std::string_view reference, std::string_view path);
+
+// Replaces every text value (not key) naming `from` by `to`, at any depth;
 // the number replaced.
 std::size_t replace_texts(zuv_json::Value& tree, std::string_view from, std::string_view to);
 
@@ -28,8 +35,9 @@ std::size_t replace_texts(zuv_json::Value& tree, std::string_view from, std::str
 // tree did not read back, the document then unchanged.
 std::size_t rename_in_document(SceneFile& document, std::string_view from, std::string_view to);
 
-// Replaces every `"from"` (the path between double quotes) in a script's
-// text by `"to"`; the number replaced. A mention without its quotes stays.
+// Replaces every `"from"` (a text naming the path, between double quotes on
+// one line) in a script's text by `"to"`; the number replaced. A mention
+// without its quotes stays.
 std::size_t replace_quoted_path(std::string& text, std::string_view from, std::string_view to);
 
 struct FileRewrite {
@@ -45,7 +53,7 @@ struct FileRewrite {
 // file: the same folder, the name with the old file's extension.
 std::string renamed_path(std::string_view old_path, std::string_view name);
 
-// Replaces every text value equal to `from` by `to` in a Diagram, through
+// Replaces every text value naming `from` by `to` in a Diagram, through
 // its JSON tree; the number replaced, the graph unchanged when none was
 // or the tree did not read back.
 std::size_t rename_in_graph(zuv_diagram::Graph& graph, std::string_view from, std::string_view to);

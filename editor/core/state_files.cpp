@@ -76,9 +76,14 @@ std::optional<std::string> check_message(std::string_view path, std::string_view
 // Puts the new path in every place the editor and the project name the old
 // one, after the file has moved; the references rewritten. The first failure
 // ends it, leaving what was rewritten before.
-Result<std::uint64_t> rewrite_references(EditorState& state, const std::string& from,
-                                         const std::string& to,
+Result<std::uint64_t> rewrite_references(EditorState& state, std::string_view old_path,
+                                         std::string_view new_path,
                                          std::vector<FileRewrite>& rewritten) {
+    // The open documents are named in the normal form, which a stored
+    // reference is compared in, however it was spelled; the new path takes
+    // its place in that form.
+    const std::string from = zuv_resource::normal_path(old_path).value_or(std::string(old_path));
+    const std::string to = zuv_resource::normal_path(new_path).value_or(std::string(new_path));
     std::uint64_t count = 0;
     zuv_ecs::World& world = state.app.world;
 
@@ -135,7 +140,7 @@ Result<std::uint64_t> rewrite_references(EditorState& state, const std::string& 
     if (rewrite.error) return std::unexpected(std::move(*rewrite.error));
 
     std::string& main_scene = state.project->config.project.main_scene;
-    if (main_scene == from) {
+    if (names_path(main_scene, from)) {
         main_scene = to;
         if (auto saved = state.project->save_config(); !saved)
             return std::unexpected(std::move(saved.error()));
@@ -299,7 +304,7 @@ Result<RenameOutcome> EditorState::rename_file(std::string_view old_path,
         return std::unexpected(std::move(moved.error()).with_context("renaming {}", old_path));
 
     std::vector<FileRewrite> files;
-    auto rewritten = rewrite_references(*this, std::string(old_path), new_path, files);
+    auto rewritten = rewrite_references(*this, old_path, new_path, files);
     refresh_assets(true);
     if (!rewritten) return std::unexpected(std::move(rewritten.error()));
     return RenameOutcome{std::move(new_path), *rewritten, std::move(files)};

@@ -125,8 +125,8 @@ zuv_base::Result<ProjectResources> project_resources(const zuv_ecs::World& world
 // '/' removed (as resolve_path does), then every "." component and every
 // empty one (a repeated or trailing '/') dropped. Refused as resolve_path
 // refuses a path that leaves the project by its text ("..", a root or a
-// drive prefix). Stored references are never rewritten through it: a
-// reference stays the text its author wrote.
+// drive prefix). Stored references are compared in it, not rewritten into
+// it: a reference keeps its author's text until a rename writes a new one.
 zuv_base::Result<std::string> normal_path(std::string_view path);
 
 // The extension of a name's last '/'-separated component: the text after its

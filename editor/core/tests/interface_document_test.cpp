@@ -262,6 +262,69 @@ TEST_F(InterfaceDocumentTest, SaveRefusesInvalidTextsAndOutsideChanges) {
     EXPECT_FALSE(project.folder.exists("interfaces/menu.xui"));
 }
 
+// The window's close may write over another program's change once it has
+// said so: the close after the refusal writes the draft over the version
+// it told of. A newer change is told again, and so is one that a draft
+// failing otherwise in between hid; a draft that does not parse is never
+// written. The document's own Save keeps refusing any change.
+TEST(InterfaceCloseSave, AClosedDraftReplacesTheChangeItWasRefusedFor) {
+    enum class By { close, save };
+    struct Step {
+        std::string_view theirs;  // written to the file first; "" leaves it
+        std::string_view source;
+        std::string_view said;  // "ok" for a save that wrote
+        std::string_view on_disk;
+        bool kept = false;  // the refusal's version kept for the next close
+        By by = By::close;
+    };
+    const std::string path = "interfaces/menu.xui";
+    const std::string changed = changed_elsewhere_message(path);
+    const std::string_view draft = "<interface/>", broken = "<panel/>";
+    const std::string_view theirs = "<interface><label/></interface>";
+    const std::string_view newer = "<interface><row/></interface>";
+    const std::string_view not_parsed = "the root element must be <interface>";
+    const std::string ours_refused =
+        fmt::format("{} changed on disk. Copy your edits before reopening it.", path);
+    const std::pair<std::string_view, std::vector<Step>> cases[] = {
+        {"the next close writes",
+         {{theirs, draft, changed, theirs, true}, {"", draft, "ok", draft}}},
+        {"a newer change is told again",
+         {{theirs, draft, changed, theirs, true},
+          {newer, draft, changed, newer, true},
+          {"", draft, "ok", draft}}},
+        {"a draft that does not parse, never",
+         {{theirs, broken, not_parsed, theirs}, {"", broken, not_parsed, theirs}}},
+        {"a failure in between is told again",
+         {{theirs, draft, changed, theirs, true},
+          {"", broken, not_parsed, theirs},
+          {"", draft, changed, theirs, true},
+          {"", draft, "ok", draft}}},
+        {"the document's Save still refuses",
+         {{theirs, draft, changed, theirs, true},
+          {"", draft, ours_refused, theirs, true, By::save},
+          {"", draft, "ok", draft}}},
+    };
+    for (const auto& [name, steps] : cases) {
+        SCOPED_TRACE(name);
+        testing::FilesProject project;
+        project.folder.write(path, kMenu);
+        auto editor = InterfaceEditor::open(project.state, path);
+        ASSERT_TRUE(editor) << editor.error().text();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step& step = steps[i];
+            SCOPED_TRACE(fmt::format("step {}", i));
+            if (!step.theirs.empty()) project.folder.write(path, step.theirs);
+            editor->source = std::string(step.source);
+            auto saved = step.by == By::close ? editor->save_at_close(project.state)
+                                              : editor->save(project.state);
+            EXPECT_EQ(saved ? "ok" : saved.error().text(), step.said);
+            EXPECT_EQ(project.folder.read(path), step.on_disk);
+            EXPECT_EQ(editor->refused.has_value(), step.kept);
+            EXPECT_EQ(editor->unsaved(), step.said != "ok");
+        }
+    }
+}
+
 TEST_F(InterfaceDocumentTest, PaletteAddsBesideOrInsideTheSelection) {
     // With nothing selected the root takes it; the id after button-1.
     EXPECT_EQ(add_palette_element(editor, PaletteKind::button), "root");

@@ -148,6 +148,11 @@ TEST(ReplaceQuotedPath, OnlyTheQuotedWholePath) {
         {R"("a.png""a.png")", R"("b.png""b.png")", 2},
         {"a.png and 'a.png'", "a.png and 'a.png'", 0},
         {R"("x/a.png" "a.png.bak")", R"("x/a.png" "a.png.bak")", 0},
+        // Any spelling of the path is the path; the new one is written plain.
+        {R"(load("./a.png", " a.png ", "/a.png"))", R"(load("b.png", "b.png", "b.png"))", 3},
+        {R"("../a.png" "C:a.png")", R"("../a.png" "C:a.png")", 0},
+        // A line's quotes pair on that line: between two texts is no mention.
+        {"\"x\"\n  a.png\n\"y\"", "\"x\"\n  a.png\n\"y\"", 0},
         {"", "", 0},
     };
     for (const Case& c : cases) {

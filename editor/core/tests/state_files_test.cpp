@@ -610,6 +610,86 @@ TEST(OneName, ANameThatLeavesTheProjectOpensNothing) {
     EXPECT_EQ(error_text(InterfaceEditor::open(p.state, outside)), refused);
 }
 
+// A stored reference names its file in whatever spelling it was written:
+// renaming the file rewrites it to the new name in the normal form, in the
+// project file, the live world, a scene file, a Diagram and a script, while
+// a reference to the other file, and a text that is no path, keep every
+// byte. The project opens in the renamed scene afterwards.
+TEST(OneName, ARenameRewritesAReferenceInAnySpelling) {
+    const std::string main = "scenes/main.zscene";
+    const std::string script = "scripts/player.x";
+    // Names the script by its text, but is no path inside the project.
+    const std::string no_path = "scripts/../scripts/player.x";
+    const auto scripted = [](std::uint32_t id, std::string name, std::string path) {
+        EntityData e = record(id, std::move(name));
+        e.script = zuv_gamesys::Script{.path = std::move(path), .values = {}};
+        return e;
+    };
+    // The scene that refers to both files: its script, and the next scene
+    // as a key the format keeps.
+    const auto level = [&](const std::string& main_ref, const std::string& script_ref) {
+        EntityData door = scripted(0, "Door", script_ref);
+        door.extra.values.insert("next", zuv_json::Value(main_ref));
+        return *document_of({door}).to_text();
+    };
+    const auto diagram = [&](const std::string& main_ref, const std::string& script_ref) {
+        zuv_json::Object tree;
+        tree.insert("scene", zuv_json::Value(main_ref));
+        tree.insert("script", zuv_json::Value(script_ref));
+        tree.insert("note", zuv_json::Value(no_path));
+        return zuv_json::Value(std::move(tree)).to_text() + "\n";
+    };
+    const auto door_script = [&](const std::string& main_ref, const std::string& script_ref) {
+        return fmt::format("GO(\"{}\")\nRUN(\"{}\")\nRUN(\"{}\")\n", main_ref, script_ref, no_path);
+    };
+
+    for (const bool renaming_main : {true, false}) {
+        const std::string& renamed = renaming_main ? main : script;
+        const std::string moved = renaming_main ? "scenes/first.zscene" : "scripts/hero.x";
+        for (const auto& [spelling, spelled] : spellings_of(renamed)) {
+            SCOPED_TRACE(fmt::format("{} spelled with {}", renamed, spelling));
+            const std::string main_ref = renaming_main ? spelled : main;
+            const std::string script_ref = renaming_main ? script : spelled;
+            FilesProject p;
+            p.folder.write(script, "CREATE Player[ ]");
+            p.folder.write(
+                main,
+                *document_of({record(0, "Camera"), scripted(1, "Player", script_ref)}).to_text());
+            p.folder.write("scenes/level.zscene", level(main_ref, script_ref));
+            p.folder.write("diagrams/lift.zdiagram", diagram(main_ref, script_ref));
+            p.folder.write("scripts/door.x", door_script(main_ref, script_ref));
+            p.state.project->config.project.main_scene = main_ref;
+            ASSERT_TRUE(p.state.project->save_config());
+            ASSERT_TRUE(p.state.open_project(p.folder.path()));
+            ASSERT_EQ(p.state.scene_path, main);
+
+            const auto outcome = p.state.rename_file(renamed, renaming_main ? "first" : "hero");
+            ASSERT_TRUE(outcome) << outcome.error().text();
+            EXPECT_EQ(outcome->new_path, moved);
+            // The project file or the live world, the scene file, the
+            // Diagram and the script.
+            EXPECT_EQ(outcome->references, 4u);
+            const std::string new_main = renaming_main ? moved : main_ref;
+            const std::string new_script = renaming_main ? script_ref : moved;
+            EXPECT_EQ(p.folder.read("scenes/level.zscene"), level(new_main, new_script));
+            EXPECT_EQ(p.folder.read("diagrams/lift.zdiagram"), diagram(new_main, new_script));
+            EXPECT_EQ(p.folder.read("scripts/door.x"), door_script(new_main, new_script));
+            EXPECT_EQ(p.state.project->config.project.main_scene, new_main);
+            const SceneFile world = zuv_gamesys::scene_file::capture_world(p.state.app.world);
+            ASSERT_EQ(world.entities.size(), 2u);
+            ASSERT_TRUE(world.entities[1].script);
+            EXPECT_EQ(world.entities[1].script->path, new_script);
+
+            // Opened again, the project starts in the scene it had.
+            ASSERT_TRUE(p.state.open_project(p.folder.path()));
+            EXPECT_EQ(p.state.project->config.project.main_scene, new_main);
+            EXPECT_EQ(p.state.scene_path, renaming_main ? moved : main);
+            EXPECT_EQ(zuv_gamesys::scene_file::capture_world(p.state.app.world).entities.size(), 2u)
+                << "the scene with its Player, not a blank starter";
+        }
+    }
+}
+
 TEST(ScriptTabs, OpeningAnOpenScriptSelectsItsTab) {
     FilesProject p;
     p.folder.write("scripts/a.x", "CREATE A[ ]");

@@ -246,14 +246,19 @@ TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
     ASSERT_TRUE((*editor)->step());
     const fs::path file = dir_ / "game" / *path;
 
-    // Someone else changed the file: the draft cannot be saved over it.
+    // Someone else changed the file: the close does not save the draft over
+    // it without saying so.
     app.ui.interface_editor->source = "<interface><label/></interface>";
     std::ofstream(file, std::ios::binary) << "<interface><row/></interface>";
     EXPECT_FALSE((*editor)->close());
     ASSERT_TRUE(app.state.status);
-    EXPECT_EQ(app.state.status->text, "Fix or revert the interface draft before closing.");
+    EXPECT_EQ(app.state.status->text,
+              fmt::format("Could not save {0}: Another program changed {0}; saving again "
+                          "replaces that version. Closing again saves what it can and quits.",
+                          *path));
     EXPECT_TRUE(app.ui.interface_editor->unsaved());
 
+    // The file holds again what the draft was opened from: nothing is lost.
     std::ofstream(file, std::ios::binary) << app.ui.interface_editor->saved_source;
     EXPECT_TRUE((*editor)->close());
     std::ifstream in(file, std::ios::binary);
@@ -262,23 +267,27 @@ TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
 }
 
 // Closing saves the open work: the edited scene, a modified script tab,
-// the Preview's edited script and a Diagram whose save failed. When one
-// cannot be saved (a full disk, or another program changed the file) the
-// window stays open, its status line naming the file, with its cause, and
-// saying that closing again saves what it can and quits; the second close
-// quits, replacing another program's version. A request to stop from
-// outside, SIGTERM (`kill`) or SIGHUP (the terminal the editor runs in
-// closed), is such a close.
+// the Preview's edited script, a Diagram whose save failed and the
+// interface draft. When one cannot be saved (a full disk, or another
+// program changed the file) the window stays open, its status line naming
+// the file, with its cause, and saying that closing again saves what it
+// can and quits; the second close quits, replacing another program's
+// version. A request to stop from outside, SIGTERM (`kill`) or SIGHUP (the
+// terminal the editor runs in closed), is such a close. Only an interface
+// draft that does not parse keeps the window open at every close, with
+// nothing else saved.
 class EditorWindowCloseTest : public EditorWindowTest {
   protected:
-    enum class Work { scene, tab, preview, diagram };
+    enum class Work { scene, tab, preview, diagram, interface };
     enum class Way { button, terminate, hang_up };
     struct Row {
         Work work;
         Way way;
     };
-    // Each row closed with room on the disk, with the disk full, and (for
-    // the button) with the file changed by another program.
+    // Each row closed with room on the disk, with the disk full (but the
+    // interface), with the file changed by another program (by the button,
+    // and for the interface any way), and for the interface with a draft
+    // that does not parse.
     void close_each(std::initializer_list<Row> rows);
 };
 
@@ -286,34 +295,44 @@ void EditorWindowCloseTest::close_each(std::initializer_list<Row> rows) {
     const std::string script = "scripts/work.x";
     const std::string diagram = "diagrams/work.zdiagram";
     const std::string diagram_text = DiagramView::new_object_graph().write_json();
-    enum class Disk { room, full, changed };
+    const std::string draft = "<interface><label/></interface>";
+    enum class Disk { room, full, changed, bad_draft };
     int made = 0;
     for (const auto [work, way] : rows) {
-        for (const Disk disk : {Disk::room, Disk::full, Disk::changed}) {
-            // The outside change takes the same path whichever way the close came.
-            if (disk == Disk::changed && way != Way::button) continue;
+        const bool interface = work == Work::interface;
+        for (const Disk disk : {Disk::room, Disk::full, Disk::changed, Disk::bad_draft}) {
+            // The outside change takes the same path whichever way the close
+            // came, but for the interface, whose draft's refusal stops the
+            // close before the rest.
+            if (disk == Disk::changed && way != Way::button && !interface) continue;
+            if ((disk == Disk::full && interface) || (disk == Disk::bad_draft && !interface))
+                continue;
             const bool fails = disk != Disk::room;
             SCOPED_TRACE(std::to_string(static_cast<int>(work)) + " by " +
                          (way == Way::button      ? "the button"
                           : way == Way::terminate ? "SIGTERM"
                                                   : "SIGHUP") +
-                         (disk == Disk::full      ? ", failing"
-                          : disk == Disk::changed ? ", changed elsewhere"
-                                                  : ""));
+                         (disk == Disk::full        ? ", failing"
+                          : disk == Disk::changed   ? ", changed elsewhere"
+                          : disk == Disk::bad_draft ? ", not parsing"
+                                                    : ""));
             const fs::path folder = dir_ / ("game" + std::to_string(made++));
             EditorApp app(LaunchOptions{}, folder, dir_ / "config");
             ASSERT_TRUE(app.state.create_project(folder, NewProjectChoices{.name = "Closing"}));
             std::ofstream(folder / script, std::ios::binary) << "old";
             fs::create_directories(folder / "diagrams");
             std::ofstream(folder / diagram, std::ios::binary) << diagram_text;
+            auto made_interface = app.state.new_interface("work");
+            ASSERT_TRUE(made_interface) << made_interface.error().text();
             app.state.refresh_assets(true);
             auto editor = EditorWindow::open(app);
             ASSERT_TRUE(editor) << editor.error().text();
             ASSERT_TRUE((*editor)->step());
             ASSERT_TRUE(app.state.scene_path);
-            const std::string relative = work == Work::scene     ? *app.state.scene_path
-                                         : work == Work::diagram ? diagram
-                                                                 : script;
+            const std::string relative = work == Work::scene       ? *app.state.scene_path
+                                         : work == Work::diagram   ? diagram
+                                         : work == Work::interface ? *made_interface
+                                                                   : script;
             const fs::path file = folder / relative;
             const auto before = fs::last_write_time(file);
             switch (work) {
@@ -350,7 +369,23 @@ void EditorWindowCloseTest::close_each(std::initializer_list<Row> rows) {
                     std::ofstream(file, std::ios::binary) << diagram_text;
                     break;
                 }
+                case Work::interface:
+                    // With a scene edit beside it, which a refused draft
+                    // must not keep from its file.
+                    app.state.spawn_object(ObjectKind::Empty);
+                    app.state.record_undo(true);
+                    app.links.open_interface(app.state, app.ui, relative);
+                    ASSERT_TRUE(app.ui.interface_editor);
+                    app.ui.interface_editor->source =
+                        disk == Disk::bad_draft ? "<interface><label>" : draft;
+                    app.ui.interface_editor->reparse();
+                    break;
             }
+            const auto on_disk = [&] {
+                std::ifstream in(file, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            };
+            const std::string untouched = on_disk();
             if (disk == Disk::full) {
                 fs::remove(file);
                 fs::create_directories(file / "inside");
@@ -371,6 +406,24 @@ void EditorWindowCloseTest::close_each(std::initializer_list<Row> rows) {
             ASSERT_NO_FATAL_FAILURE(close());
             auto stepped = (*editor)->step();
             ASSERT_TRUE(stepped) << stepped.error().text();
+            if (disk == Disk::bad_draft) {
+                for (int again = 0; again < 2; ++again) {
+                    SCOPED_TRACE(again == 0 ? "the first close" : "the second close");
+                    if (again > 0) {
+                        ASSERT_NO_FATAL_FAILURE(close());
+                        stepped = (*editor)->step();
+                        ASSERT_TRUE(stepped) << stepped.error().text();
+                    }
+                    EXPECT_TRUE(*stepped);
+                    EXPECT_FALSE((*editor)->shut_down());
+                    ASSERT_TRUE(app.state.status);
+                    EXPECT_EQ(app.state.status->text,
+                              "Fix or revert the interface draft before closing.");
+                }
+                EXPECT_EQ(on_disk(), untouched);
+                EXPECT_TRUE(app.state.is_scene_dirty()) << "nothing else is saved";
+                continue;
+            }
             if (!fails) {
                 EXPECT_FALSE(*stepped);
                 EXPECT_TRUE((*editor)->shut_down());
@@ -382,6 +435,9 @@ void EditorWindowCloseTest::close_each(std::initializer_list<Row> rows) {
                         std::string(std::istreambuf_iterator<char>(in), {}));
                     ASSERT_TRUE(read) << read.error().text();
                     EXPECT_TRUE(read->nodes.empty()) << "the Diagram's edit was saved";
+                } else if (work == Work::interface) {
+                    EXPECT_EQ(on_disk(), draft);
+                    EXPECT_FALSE(app.state.is_scene_dirty());
                 } else {
                     std::ifstream in(file, std::ios::binary);
                     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "typed");
@@ -411,6 +467,9 @@ void EditorWindowCloseTest::close_each(std::initializer_list<Row> rows) {
                 EXPECT_EQ(app.state.script_tabs.at(0).text, "typed");
             } else if (work == Work::diagram) {
                 EXPECT_TRUE(app.ui.diagram_view_state.failed_save);
+            } else if (work == Work::interface) {
+                EXPECT_TRUE(app.ui.interface_editor && app.ui.interface_editor->unsaved());
+                EXPECT_FALSE(app.state.is_scene_dirty()) << "the rest is saved";
             } else {
                 EXPECT_TRUE(app.ui.preview && app.ui.preview->editing);
             }
@@ -421,9 +480,11 @@ void EditorWindowCloseTest::close_each(std::initializer_list<Row> rows) {
             EXPECT_FALSE(*stepped) << "the second close quits";
             EXPECT_TRUE((*editor)->shut_down());
             if (disk == Disk::changed) {
-                std::ifstream in(file, std::ios::binary);
-                EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}), "theirs")
+                EXPECT_NE(on_disk(), "theirs")
                     << "the second close replaces the other program's version";
+                if (interface) {
+                    EXPECT_EQ(on_disk(), draft);
+                }
             }
         }
     }
@@ -433,14 +494,17 @@ TEST_F(EditorWindowCloseTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
     close_each({{Work::scene, Way::button},
                 {Work::tab, Way::button},
                 {Work::preview, Way::button},
-                {Work::diagram, Way::button}});
+                {Work::diagram, Way::button},
+                {Work::interface, Way::button}});
 }
 
 TEST_F(EditorWindowCloseTest, ASignalToStopClosesAsTheButtonDoes) {
     close_each({{Work::scene, Way::terminate},
                 {Work::tab, Way::terminate},
+                {Work::interface, Way::terminate},
                 {Work::scene, Way::hang_up},
-                {Work::tab, Way::hang_up}});
+                {Work::tab, Way::hang_up},
+                {Work::interface, Way::hang_up}});
 }
 
 // The warning of a refused close covers the next close only: an edit or a
