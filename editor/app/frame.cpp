@@ -402,6 +402,14 @@ bool is_typing(const zuv_ui::InputEvent& event) {
            std::holds_alternative<zuv_ui::TextTyped>(event);
 }
 
+// Without a window manager (as under Xvfb) a click moves no keyboard: the
+// window that last took it keeps every key typed for another, and none
+// acts there, however often the other is clicked. A press in a window of
+// the editor gives it the keyboard, as a window manager would.
+void take_keyboard_to(SDL_Window* window) {
+    if (window && SDL_GetKeyboardFocus() != window) SDL_SetWindowInputFocus(window);
+}
+
 }  // namespace
 
 void EditorFrames::hand_typing_to(DialogWindow& dialog) {
@@ -447,26 +455,53 @@ void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* windo
             return;
         }
     }
-    // Events of a dialog's window are that dialog's; window-less ones
-    // (quit, device changes) concern every window.
-    if (window && window != window_) {
+    const bool press = event.type == SDL_MOUSEBUTTONDOWN;
+    const std::optional<zuv_ui::PointerButton> button =
+        press || event.type == SDL_MOUSEBUTTONUP ? button_of(event.button.button) : std::nullopt;
+    const std::size_t b = button ? static_cast<std::size_t>(*button) : 0;
+    // A button's release belongs to the window its press went to. SDL holds
+    // the pointer for the window that has the keyboard while a button is
+    // down, so a drag begun in one window while another has the keyboard
+    // ends with a release stamped with that other window. Were it lost, the
+    // window pressed would keep the button down: the main window would
+    // count it held for the rest of the session, and no edit would ever
+    // become an undo step or mark the scene unsaved. Where the other window
+    // saw the release says nothing of the pressed one's pointer, which
+    // stays where it last moved.
+    const bool from_main = !window || window == window_;
+    if (button && !press && from_main && !buttons_held_.test(b) && dialog_presses_[b]) {
+        if (DialogWindow* pressed = dialogs_ ? dialogs_->find(dialog_presses_[b]) : nullptr)
+            pressed->events.emplace_back(
+                zuv_ui::PointerPressed{*button, false, event.button.clicks});
+        dialog_presses_[b] = nullptr;
+        return;
+    }
+    if (button) dialog_presses_[b] = press && !from_main ? window : nullptr;
+    SDL_Event own = event;
+    if (button && !press && !from_main && buttons_held_.test(b)) {
+        own.button.windowID = window_ ? window_->id() : 0;
+    } else if (!from_main) {
+        // Events of a dialog's window are that dialog's; window-less ones
+        // (quit, device changes) concern every window.
+        if (press) take_keyboard_to(window->sdl());
         if (DialogWindow* dialog = dialogs_ ? dialogs_->find(window) : nullptr)
             dialogs_->window_event(*dialog, event, app_.ui);
         return;
     }
+    if (press && window_) take_keyboard_to(window_->sdl());
     // The game sees its keys and pointer before the UI does, and also when
     // the UI acts on them too.
     if (app_.state.playing && app_.ui.game_keyboard_focus)
-        zuv_input::handle_window_event(app_.state.app.world, event,
+        zuv_input::handle_window_event(app_.state.app.world, own,
                                        window_ ? window_->sdl() : nullptr);
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
         close_requested_ = true;
-    if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
-        button_of(event.button.button)) {
-        buttons_held_ += event.type == SDL_MOUSEBUTTONDOWN ? 1 : -1;
-        if (buttons_held_ < 0) buttons_held_ = 0;
+    if (button) buttons_held_.set(b, press);
+    if (from_main) {
+        append_ui_events(event, events_);
+    } else {
+        events_.emplace_back(zuv_ui::PointerPressed{*button, false, event.button.clicks});
     }
-    append_ui_events(event, events_);
 }
 
 void append_ui_events(const SDL_Event& event, std::vector<zuv_ui::InputEvent>& events) {
@@ -569,7 +604,7 @@ void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) 
     // frame's edits are all made by now; what the update then writes from
     // an unedited document is no step of its own.
     const bool typing = app_.ui_ctx.text_input_area().has_value();
-    state.record_undo(buttons_held_ == 0 && !typing);
+    state.record_undo(buttons_held_.none() && !typing);
     state.app.update(step);
     state.settle_undo();
     if (main) {

@@ -17,6 +17,7 @@
 #include <SDL2/SDL.h>
 
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -274,7 +275,12 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     zuv_input::CursorCaptureState cursor_state_;   // applied for the game
     bool was_playing_ = false;
     bool game_had_focus_ = false;
-    int buttons_held_ = 0;
+    // The pointer's buttons pressed in the main window and not released
+    // since, by zuv_ui::PointerButton.
+    std::bitset<3> buttons_held_;
+    // The dialog's window each button was pressed in and not released
+    // since, by zuv_ui::PointerButton; none for the main window's.
+    std::array<zuv_shell::Window*, 3> dialog_presses_{};
     double time_ = 0.0;
     float fps_seconds_ = 0.0f;
     std::uint32_t fps_frames_ = 0;

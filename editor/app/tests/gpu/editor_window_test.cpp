@@ -936,6 +936,91 @@ TEST_F(EditorWindowTest, TwoDialogsTwoWindowsClosedByTheirButtonAndAtShutdown) {
         << "the validation layer reported errors";
 }
 
+// The pointer and the keyboard as SDL stamps what the X server delivers:
+// keys to the window that has the keyboard, the pointer to the window it
+// is over, or to the one SDL holds it for while a button is down. Each
+// change is one frame, as a hand would make it.
+class RealInput {
+  public:
+    explicit RealInput(EditorWindow& editor) : editor_(editor) {}
+
+    void step(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            auto stepped = editor_.step();
+            ASSERT_TRUE(stepped) << stepped.error().text();
+            ASSERT_TRUE(*stepped);
+        }
+    }
+    // Frames until the window system's word that `window` has the keyboard
+    // arrives, a few at most.
+    void step_until_keyboard_in(SDL_Window* window) {
+        for (int i = 0; i < 20 && SDL_GetKeyboardFocus() != window; ++i) step(1);
+    }
+    void move(SDL_Window* window, zuv_ui::Vec2 at) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = id(window);
+        e.motion.x = static_cast<int>(at.x);
+        e.motion.y = static_cast<int>(at.y);
+        push(e);
+        step(1);
+    }
+    void button(SDL_Window* window, zuv_ui::Vec2 at, bool down, int clicks = 1) {
+        SDL_Event b{};
+        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        b.button.windowID = id(window);
+        b.button.button = SDL_BUTTON_LEFT;
+        b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        b.button.clicks = static_cast<Uint8>(clicks);
+        b.button.x = static_cast<int>(at.x);
+        b.button.y = static_cast<int>(at.y);
+        push(b);
+        step(1);
+    }
+    void click(SDL_Window* window, zuv_ui::Vec2 at, int clicks = 1) {
+        move(window, at);
+        button(window, at, true, clicks);
+        button(window, at, false, clicks);
+    }
+    void key(SDL_Keycode sym, SDL_Scancode code, Uint16 mod, const char* text = nullptr) {
+        for (const bool down : {true, false}) {
+            SDL_Event k{};
+            k.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            k.key.windowID = id(SDL_GetKeyboardFocus());
+            k.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            k.key.keysym.sym = sym;
+            k.key.keysym.scancode = code;
+            k.key.keysym.mod = mod;
+            push(k);
+            if (down && text) {
+                SDL_Event t{};
+                t.type = SDL_TEXTINPUT;
+                t.text.windowID = id(SDL_GetKeyboardFocus());
+                std::snprintf(t.text.text, sizeof t.text.text, "%s", text);
+                push(t);
+            }
+            step(1);
+        }
+    }
+    // Select all of the field at `at` and type 42 into it, once the first
+    // click gave its window the keyboard.
+    void type_42_into(SDL_Window* window, zuv_ui::Vec2 at) {
+        click(window, at, 1);
+        step_until_keyboard_in(window);
+        click(window, at, 2);
+        key(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL);
+        key(SDLK_4, SDL_SCANCODE_4, KMOD_NONE, "4");
+        key(SDLK_2, SDL_SCANCODE_2, KMOD_NONE, "2");
+        key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+        step(2);
+    }
+
+  private:
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+    static std::uint32_t id(SDL_Window* window) { return window ? SDL_GetWindowID(window) : 0u; }
+    EditorWindow& editor_;
+};
+
 // After the New Project window creates and opens a project, the main
 // window has the keyboard again: the dialog's window took it while it was
 // shown, and nothing hands it back when that window goes. Keys then reach
@@ -947,97 +1032,91 @@ TEST_F(EditorWindowTest, AfterTheNewProjectWindowTheMainWindowTakesTheKeysAgain)
     ASSERT_TRUE(opened) << opened.error().text();
     EditorWindow& editor = **opened;
     SDL_Window* main = editor.window().sdl();
-    const auto step = [&](int frames) {
-        for (int i = 0; i < frames; ++i) {
-            auto stepped = editor.step();
-            ASSERT_TRUE(stepped) << stepped.error().text();
-            ASSERT_TRUE(*stepped);
-        }
-    };
-    // Events as SDL stamps what the X server delivers: to the window that
-    // has the keyboard, or to the pointer's window for the pointer.
-    const auto push = [](SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); };
-    const auto window_id = [](SDL_Window* window) { return window ? SDL_GetWindowID(window) : 0u; };
-    const auto click = [&](SDL_Window* window, zuv_ui::Vec2 at, int clicks) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = window_id(window);
-        e.motion.x = static_cast<int>(at.x);
-        e.motion.y = static_cast<int>(at.y);
-        push(e);
-        step(1);
-        for (const bool down : {true, false}) {
-            SDL_Event b{};
-            b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            b.button.windowID = window_id(window);
-            b.button.button = SDL_BUTTON_LEFT;
-            b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            b.button.clicks = static_cast<Uint8>(clicks);
-            b.button.x = static_cast<int>(at.x);
-            b.button.y = static_cast<int>(at.y);
-            push(b);
-            step(1);
-        }
-    };
-    const auto key = [&](SDL_Keycode sym, SDL_Scancode code, Uint16 mod, const char* text) {
-        for (const bool down : {true, false}) {
-            SDL_Event k{};
-            k.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            k.key.windowID = window_id(SDL_GetKeyboardFocus());
-            k.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            k.key.keysym.sym = sym;
-            k.key.keysym.scancode = code;
-            k.key.keysym.mod = mod;
-            push(k);
-            if (down && text) {
-                SDL_Event t{};
-                t.type = SDL_TEXTINPUT;
-                t.text.windowID = window_id(SDL_GetKeyboardFocus());
-                std::snprintf(t.text.text, sizeof t.text.text, "%s", text);
-                push(t);
-            }
-            step(1);
-        }
-    };
-    step(2);
+    RealInput input(editor);
+    input.step(2);
 
     app.links.new_project(app.state, app.ui);
     ASSERT_TRUE(app.ui.new_project_wizard);
     app.ui.new_project_wizard->set_parent_folder(dir_);
-    step(3);
+    input.step(3);
     ASSERT_EQ(editor.dialog_windows().windows().size(), 1u);
     const DialogWindow& wizard = *editor.dialog_windows().windows().front();
     const std::optional<zuv_ui::Rect> create = wizard.ui->find_mark("create_project");
     ASSERT_TRUE(create);
-    click(wizard.window->sdl(), create->center(), 1);
-    for (int i = 0; i < 10 && !editor.dialog_windows().windows().empty(); ++i) step(1);
+    input.click(wizard.window->sdl(), create->center(), 1);
+    for (int i = 0; i < 10 && !editor.dialog_windows().windows().empty(); ++i) input.step(1);
     ASSERT_TRUE(app.state.project) << "the wizard created and opened the project";
     ASSERT_TRUE(editor.dialog_windows().windows().empty());
-    step(3);
+    input.step(3);
     EXPECT_EQ(SDL_GetKeyboardFocus(), main) << "the main window has the keyboard";
     EXPECT_TRUE(SDL_GetWindowFlags(main) & SDL_WINDOW_INPUT_FOCUS);
 
     const std::vector<Entity> roots = zuv_scene::roots(app.state.app.world);
     ASSERT_FALSE(roots.empty());
     app.state.selection = roots.front();
-    step(3);
+    input.step(3);
     const std::optional<zuv_ui::Rect> field = app.ui_ctx.find_mark("vec3 Position X");
     ASSERT_TRUE(field);
-    click(main, field->center(), 1);
-    click(main, field->center(), 2);
-    key(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL, nullptr);
-    key(SDLK_4, SDL_SCANCODE_4, KMOD_NONE, "4");
-    key(SDLK_2, SDL_SCANCODE_2, KMOD_NONE, "2");
-    key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, nullptr);
-    step(2);
+    input.type_42_into(main, field->center());
     EXPECT_EQ(app.state.app.world.get<zuv_scene::Transform>(roots.front())->translation.x, 42.0f);
 
     ASSERT_TRUE(app.state.is_scene_dirty());
-    key(SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL, nullptr);
-    step(1);
+    input.key(SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL);
+    input.step(1);
     EXPECT_FALSE(app.state.is_scene_dirty()) << "Ctrl+S saved the scene";
     ASSERT_TRUE(app.state.status);
     EXPECT_TRUE(app.state.status->text.starts_with("Saved ")) << app.state.status->text;
+}
+
+// F1 opens the shortcuts in a window of their own, which takes the
+// keyboard and keeps it while the user goes on in the main window: a drag
+// in the Scene View ends with its release stamped with that window, and
+// with no window manager a click moves no keyboard. The main window must
+// still count the drag ended, so that what is edited next becomes an undo
+// step and is marked unsaved (which the close saves), and a click in it
+// must bring its keys back: Ctrl+S saves and F5 plays again.
+TEST_F(EditorWindowTest, ADialogHoldingTheKeyboardLeavesTheMainWindowItsEditsAndKeys) {
+    EditorApp app(LaunchOptions{}, dir_ / "game", dir_ / "config");
+    ASSERT_TRUE(app.state.create_project(dir_ / "game", NewProjectChoices{.name = "Silent"}));
+    auto opened = EditorWindow::open(app);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EditorWindow& editor = **opened;
+    SDL_Window* main = editor.window().sdl();
+    RealInput input(editor);
+    const std::vector<Entity> roots = zuv_scene::roots(app.state.app.world);
+    ASSERT_FALSE(roots.empty());
+    app.state.selection = roots.front();
+    input.step(3);
+    ASSERT_FALSE(app.state.is_scene_dirty());
+
+    input.key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
+    input.step(2);
+    ASSERT_EQ(editor.dialog_windows().windows().size(), 1u);
+    SDL_Window* shortcuts = editor.dialog_windows().windows().front()->window->sdl();
+    input.step_until_keyboard_in(shortcuts);
+    ASSERT_EQ(SDL_GetKeyboardFocus(), shortcuts) << "the shortcuts window took the keyboard";
+
+    const zuv_ui::Vec2 view = app.ui.main_view_rect.center();
+    input.move(main, view);
+    input.button(main, view, true);
+    input.move(shortcuts, {view.x + 40.0f, view.y + 20.0f});
+    input.button(shortcuts, {view.x + 40.0f, view.y + 20.0f}, false);
+
+    const std::optional<zuv_ui::Rect> field = app.ui_ctx.find_mark("vec3 Position X");
+    ASSERT_TRUE(field);
+    input.type_42_into(main, field->center());
+    EXPECT_EQ(SDL_GetKeyboardFocus(), main) << "the click in the main window took the keyboard";
+    EXPECT_EQ(app.state.app.world.get<zuv_scene::Transform>(roots.front())->translation.x, 42.0f);
+    EXPECT_TRUE(app.state.is_scene_dirty()) << "the edit is marked unsaved";
+    EXPECT_FALSE(app.state.undo_stack.empty()) << "the edit is an undo step";
+
+    input.key(SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL);
+    input.step(1);
+    EXPECT_FALSE(app.state.is_scene_dirty()) << "Ctrl+S saved the scene";
+    ASSERT_TRUE(app.state.status);
+    EXPECT_TRUE(app.state.status->text.starts_with("Saved ")) << app.state.status->text;
+    input.key(SDLK_F5, SDL_SCANCODE_F5, KMOD_NONE);
+    EXPECT_TRUE(app.state.playing) << "F5 started the game";
 }
 
 TEST_F(EditorWindowTest, TheWelcomeWindowListsARecentProject) {
