@@ -397,9 +397,13 @@ bool is_typing(const SDL_Event& event) {
     return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
 }
 
-bool is_typing(const zuv_ui::InputEvent& event) {
-    return std::holds_alternative<zuv_ui::KeyEvent>(event) ||
-           std::holds_alternative<zuv_ui::TextTyped>(event);
+// Keys and characters typed for a field, except the release of a key the
+// main window holds down: that release is the main window's, or the key
+// would stay down there.
+bool is_typing(const zuv_ui::InputEvent& event, const zuv_ui::Context& main) {
+    if (const auto* key = std::get_if<zuv_ui::KeyEvent>(&event))
+        return key->pressed || !main.holds_key(key->key);
+    return std::holds_alternative<zuv_ui::TextTyped>(event);
 }
 
 // Without a window manager (as under Xvfb) a click moves no keyboard: the
@@ -415,7 +419,7 @@ void take_keyboard_to(SDL_Window* window) {
 void EditorFrames::hand_typing_to(DialogWindow& dialog) {
     std::vector<zuv_ui::InputEvent> typed = app_.ui_ctx.take_waiting_keys();
     std::erase_if(events_, [&](zuv_ui::InputEvent& event) {
-        if (!is_typing(event)) return false;
+        if (!is_typing(event, app_.ui_ctx)) return false;
         typed.push_back(std::move(event));
         return true;
     });
@@ -445,14 +449,20 @@ void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* windo
         // A window took the keyboard, or a press in the main window took
         // it back.
         const bool focus_moved =
-            (event.type == SDL_WINDOWEVENT &&
-             event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ||
             (event.type == SDL_MOUSEBUTTONDOWN && window == window_);
         if (!dialog || focus_moved) {
             typing_for_.reset();
         } else if (window == window_ && is_typing(event)) {
-            append_ui_events(event, dialog->events);
-            return;
+            std::vector<zuv_ui::InputEvent> typed;
+            append_ui_events(event, typed);
+            if (std::ranges::all_of(typed, [&](const zuv_ui::InputEvent& e) {
+                    return is_typing(e, app_.ui_ctx);
+                })) {
+                dialog->events.insert(dialog->events.end(), std::make_move_iterator(typed.begin()),
+                                      std::make_move_iterator(typed.end()));
+                return;
+            }
         }
     }
     const bool press = event.type == SDL_MOUSEBUTTONDOWN;

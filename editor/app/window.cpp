@@ -257,8 +257,7 @@ zuv_base::Result<void> EditorWindow::sync_dialogs() {
     // What was typed for a dialog that opened is its own (the newest takes
     // it when two open at once).
     for (const auto& dialog : dialog_windows_.windows())
-        if (std::ranges::find(shown, dialog->kind) == shown.end())
-            frames_->hand_typing_to(*dialog);
+        if (std::ranges::find(shown, dialog->kind) == shown.end()) frames_->hand_typing_to(*dialog);
     std::vector<zuv_shell::Window*> windows{window_.get()};
     for (zuv_shell::Window* dialog : dialog_windows_.shell_windows()) windows.push_back(dialog);
     loop_->set_windows(windows);

@@ -400,6 +400,9 @@ void ObjectsPanel::show(Ui& ui, EditorState& state, UiState& ui_state) {
     if (rename_ && !state.app.world.is_alive(rename_->entity)) rename_.reset();
     if (const std::optional<Entity> renamed = apply_object_actions(state, ui_state, actions)) {
         rename_ = ObjectRename{*renamed, state.entity_name(*renamed)};
+        // Its field is drawn in the next pass: what is typed meanwhile is
+        // the new name's, not the shortcuts'.
+        ui.context().note_field_coming();
         ui.context().forget(zuv_ui::child_id("rename_focus_given", zuv_ecs::to_string(*renamed)));
     }
 }

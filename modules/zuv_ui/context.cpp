@@ -529,7 +529,7 @@ void Context::expect_field() {
 // frame on), or once the route has had its frame and the next with no
 // field asking and no move of the library's focus under way.
 void Context::settle_handover(bool asked_anew) {
-    if (asked_anew) begin_handover(active_at_start_);
+    if (asked_anew || std::exchange(field_coming_, false)) begin_handover(active_at_start_);
     if (!handover_) return;
     ++handover_->frames;
     const ImGuiContext& g = *imgui_;
@@ -544,13 +544,19 @@ std::vector<InputEvent> Context::take_waiting_keys() {
     std::vector<InputEvent> keys;
     std::vector<InputEvent> rest;
     for (InputEvent& event : held_over_) {
-        const bool typing =
-            std::holds_alternative<KeyEvent>(event) || std::holds_alternative<TextTyped>(event);
+        const KeyEvent* key = std::get_if<KeyEvent>(&event);
+        const bool typing = (key && (key->pressed || !holds_key(key->key))) ||
+                            std::holds_alternative<TextTyped>(event);
         (typing ? keys : rest).push_back(std::move(event));
     }
     held_over_ = std::move(rest);
     handover_.reset();
     return keys;
+}
+
+bool Context::holds_key(std::string_view key) const {
+    const auto slot = key_slot(key);
+    return slot && imgui_->IO.KeysDown[*slot];
 }
 
 void Context::copy_draw_data() {

@@ -177,11 +177,18 @@ class Context {
     std::size_t events_waiting() const { return held_over_.size(); }
     // Takes the keys and characters that wait (for the window of a dialog
     // that opened meanwhile, which they were typed for); pointer events
-    // stay.
+    // stay, and so does the release of a key this context holds down,
+    // which would otherwise stay down here for good.
     std::vector<InputEvent> take_waiting_keys();
+    // Whether the key is down as this context last applied its events.
+    bool holds_key(std::string_view key) const;
     // Starts a handover from outside a frame's input: a new window whose
     // field takes the keyboard as it appears.
     void expect_field();
+    // What the user just did opens a field in a later frame (a rename
+    // begun, whose field is drawn in the next pass): the keyboard's
+    // handover holds on for it, as it does for a field's own ask.
+    void note_field_coming() { field_coming_ = true; }
     // The font family of the innermost style scope ("" outside any).
     std::vector<std::string>& family_stack() { return family_stack_; }
     // The scale of the innermost zoom scope (1 outside any): text sizes
@@ -206,6 +213,7 @@ class Context {
     bool field_had_keyboard_ = false;    // a text field held it as the frame began
     bool keyboard_asked_ = false;        // a field asked for it this frame
     bool asked_last_frame_ = false;      // ... and in the frame before
+    bool field_coming_ = false;          // a field opens later for this frame's input
     // The keyboard's handover to a field (see handing_keyboard_over).
     struct Handover {
         std::uint32_t from = 0;  // the item that was active as it began

@@ -1102,11 +1102,16 @@ TEST_F(EditorWindowTest, ADialogHoldingTheKeyboardLeavesTheMainWindowItsEditsAnd
     input.move(shortcuts, {view.x + 40.0f, view.y + 20.0f});
     input.button(shortcuts, {view.x + 40.0f, view.y + 20.0f}, false);
 
+    // The press and release, one spot in the main window, were a click
+    // there: it picked what the view shows at that spot.
+    input.step(3);
+    ASSERT_TRUE(app.state.selection);
+    const Entity picked = *app.state.selection;
     const std::optional<zuv_ui::Rect> field = app.ui_ctx.find_mark("vec3 Position X");
     ASSERT_TRUE(field);
     input.type_42_into(main, field->center());
     EXPECT_EQ(SDL_GetKeyboardFocus(), main) << "the click in the main window took the keyboard";
-    EXPECT_EQ(app.state.app.world.get<zuv_scene::Transform>(roots.front())->translation.x, 42.0f);
+    EXPECT_EQ(app.state.app.world.get<zuv_scene::Transform>(picked)->translation.x, 42.0f);
     EXPECT_TRUE(app.state.is_scene_dirty()) << "the edit is marked unsaved";
     EXPECT_FALSE(app.state.undo_stack.empty()) << "the edit is an undo step";
 

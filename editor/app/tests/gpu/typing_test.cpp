@@ -729,8 +729,8 @@ TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
              ASSERT_NO_FATAL_FAILURE(first_press("vec3 Position X"));
          },
          [&](bool slowly) { push_click("vec3 Position X", 2, slowly); },
-         strokes({{kSelectAll}, type("1.2"), {kTab}, type("22.25"), {kTab}, type("32.75"),
-                  {kReturn}}),
+         strokes(
+             {{kSelectAll}, type("1.2"), {kTab}, type("22.25"), {kTab}, type("32.75"), {kReturn}}),
          [&] { EXPECT_EQ(position(), zuv_base::Vec3(1.2f, 22.25f, 32.75f)); }},
         {"a double click on Position Z, then Shift+Tab",
          [&] {
@@ -741,8 +741,7 @@ TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
          [&](bool slowly) { push_click("vec3 Position Z", 2, slowly); },
          strokes({{kSelectAll}, type("7.5"), {kShiftTab}, type("8.25"), {kReturn}}),
          [&] { EXPECT_EQ(position(), zuv_base::Vec3(0.0f, 8.25f, 7.5f)); }},
-        {"F2 on the selected object",
-         [&] { ASSERT_NO_FATAL_FAILURE(select("object_row Torus")); },
+        {"F2 on the selected object", [&] { ASSERT_NO_FATAL_FAILURE(select("object_row Torus")); },
          [&](bool slowly) { push_strokes({kRename}, slowly); },
          strokes({type("Rxng"), {kBackspace, kBackspace, kBackspace}, type("ing"), {kReturn}}),
          [&] {
@@ -766,10 +765,9 @@ TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
         {"Rename... in an asset's menu",
          [&] {
              ASSERT_NO_FATAL_FAILURE(script("hero.x"));
-             ASSERT_NO_FATAL_FAILURE(click_at(app_->ui_ctx.find_mark("asset scripts/hero.x")
-                                                  .value_or(zuv_ui::Rect{})
-                                                  .center(),
-                                              1, true, SDL_BUTTON_RIGHT));
+             ASSERT_NO_FATAL_FAILURE(click_at(
+                 app_->ui_ctx.find_mark("asset scripts/hero.x").value_or(zuv_ui::Rect{}).center(),
+                 1, true, SDL_BUTTON_RIGHT));
              ASSERT_NO_FATAL_FAILURE(step(2));
          },
          [&](bool slowly) { push_click("asset_menu_rename", 1, slowly); },
@@ -780,12 +778,15 @@ TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
              fs::remove(project / "scripts" / "hero4.x");
              fs::remove(project / "scripts" / "hero.x");
          }},
-        {"F2 on an asset under the pointer", [&] { ASSERT_NO_FATAL_FAILURE(script("hero.x")); },
-         [&](bool slowly) {
-             push_move("asset scripts/hero.x");
-             push_strokes({kRename}, slowly);
+        {"F2 on an asset under the pointer",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(script("hero.x"));
+             // The pointer rests on the file before the key, as a hand's
+             // does.
+             ASSERT_NO_FATAL_FAILURE(push_move("asset scripts/hero.x"));
+             ASSERT_NO_FATAL_FAILURE(step(2));
          },
-         strokes({type("hero4"), {kReturn}}),
+         [&](bool slowly) { push_strokes({kRename}, slowly); }, strokes({type("hero4"), {kReturn}}),
          [&] {
              EXPECT_TRUE(fs::exists(project / "scripts" / "hero4.x"));
              EXPECT_FALSE(fs::exists(project / "scripts" / "hero.x"));

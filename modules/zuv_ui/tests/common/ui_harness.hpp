@@ -85,12 +85,15 @@ class UiHarness {
         release(b);
         frame();
     }
-    // A key pressed in one frame and released in the next.
+    // A key pressed in one frame and released in the next; then frames
+    // until nothing waits, since a key acted on while no field has the
+    // keyboard holds what follows until a field it may open takes it.
     void tap_key(std::string_view name, Modifiers mods = {}) {
         key(name, true, mods);
         frame();
         key(name, false, mods);
         frame();
+        for (int i = 0; i < 16 && context_.events_waiting() > 0; ++i) frame();
     }
     // Drags with the primary button from a to b in `steps` moves.
     void drag(Vec2 a, Vec2 b, int steps = 4) {
