@@ -231,27 +231,35 @@ class EditorWindowTyping : public ::testing::Test {
     // as a hand that types at once after clicking.
     void click_at(zuv_ui::Vec2 at, int clicks = 1, bool released_frame = true,
                   Uint8 button = SDL_BUTTON_LEFT) {
+        ASSERT_NO_FATAL_FAILURE(push_motion(at));
+        ASSERT_NO_FATAL_FAILURE(step(1));
+        for (const bool down : {true, false}) {
+            ASSERT_NO_FATAL_FAILURE(push_button(at, down, clicks, button));
+            if (down || released_frame) {
+                ASSERT_NO_FATAL_FAILURE(step(1));
+            }
+        }
+    }
+    // The pointer's events as the window system sends them to the main
+    // window.
+    void push_motion(zuv_ui::Vec2 at) {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
         e.motion.windowID = window();
         e.motion.x = static_cast<int>(at.x);
         e.motion.y = static_cast<int>(at.y);
         ASSERT_EQ(SDL_PushEvent(&e), 1);
-        ASSERT_NO_FATAL_FAILURE(step(1));
-        for (const bool down : {true, false}) {
-            SDL_Event b{};
-            b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            b.button.windowID = window();
-            b.button.button = button;
-            b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            b.button.clicks = static_cast<Uint8>(clicks);
-            b.button.x = static_cast<int>(at.x);
-            b.button.y = static_cast<int>(at.y);
-            ASSERT_EQ(SDL_PushEvent(&b), 1);
-            if (down || released_frame) {
-                ASSERT_NO_FATAL_FAILURE(step(1));
-            }
-        }
+    }
+    void push_button(zuv_ui::Vec2 at, bool down, int clicks, Uint8 button) {
+        SDL_Event b{};
+        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        b.button.windowID = window();
+        b.button.button = button;
+        b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        b.button.clicks = static_cast<Uint8>(clicks);
+        b.button.x = static_cast<int>(at.x);
+        b.button.y = static_cast<int>(at.y);
+        ASSERT_EQ(SDL_PushEvent(&b), 1);
     }
     // The window the window system gives typing to now: the main window,
     // or a dialog's once it has taken the keyboard.
@@ -274,12 +282,7 @@ class EditorWindowTyping : public ::testing::Test {
     void push_move(std::string_view mark) {
         const std::optional<zuv_ui::Rect> rect = app_->ui_ctx.find_mark(mark);
         ASSERT_TRUE(rect) << "no widget marked " << mark;
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = window();
-        e.motion.x = static_cast<int>(rect->center().x);
-        e.motion.y = static_cast<int>(rect->center().y);
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        ASSERT_NO_FATAL_FAILURE(push_motion(rect->center()));
     }
     // A click's events queued at once, or slowly: a frame after each.
     void push_click(std::string_view mark, int clicks, bool slowly,
@@ -290,15 +293,7 @@ class EditorWindowTyping : public ::testing::Test {
             if (slowly) {
                 ASSERT_NO_FATAL_FAILURE(step(1));
             }
-            SDL_Event b{};
-            b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            b.button.windowID = window();
-            b.button.button = button;
-            b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            b.button.clicks = static_cast<Uint8>(clicks);
-            b.button.x = static_cast<int>(at.x);
-            b.button.y = static_cast<int>(at.y);
-            ASSERT_EQ(SDL_PushEvent(&b), 1);
+            ASSERT_NO_FATAL_FAILURE(push_button(at, down, clicks, button));
         }
         if (slowly) {
             ASSERT_NO_FATAL_FAILURE(step(1));
