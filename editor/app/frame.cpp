@@ -393,10 +393,6 @@ EditorFrames::~EditorFrames() {
 
 namespace {
 
-bool is_typing(const SDL_Event& event) {
-    return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
-}
-
 // Keys and characters typed for a field, except the release of a key the
 // main window holds down: that release is the main window's, or the key
 // would stay down there.
@@ -453,10 +449,10 @@ void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* windo
             (event.type == SDL_MOUSEBUTTONDOWN && window == window_);
         if (!dialog || focus_moved) {
             typing_for_.reset();
-        } else if (window == window_ && is_typing(event)) {
+        } else if (window == window_) {
             std::vector<zuv_ui::InputEvent> typed;
             append_ui_events(event, typed);
-            if (std::ranges::all_of(typed, [&](const zuv_ui::InputEvent& e) {
+            if (!typed.empty() && std::ranges::all_of(typed, [&](const zuv_ui::InputEvent& e) {
                     return is_typing(e, app_.ui_ctx);
                 })) {
                 dialog->events.insert(dialog->events.end(), std::make_move_iterator(typed.begin()),

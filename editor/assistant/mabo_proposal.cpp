@@ -31,7 +31,7 @@ std::string free_path(const EditorState& state, std::string_view folder, std::st
 
 zuv_base::Result<void> write(EditorState& state, const std::string& path, std::string_view text) {
     if (!state.project) return zuv_base::fail("open or create a project first");
-    if (auto written = state.project->resources.write_bytes(path, text); !written)
+    if (auto written = state.write_file(path, text); !written)
         return std::unexpected(std::move(written.error()).with_context("saving {}", path));
     state.refresh_assets(true);
     return {};

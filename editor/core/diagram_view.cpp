@@ -66,8 +66,7 @@ zuv_base::Result<void> write_graph(EditorState& state, std::string_view file, co
         disk_text ? std::optional<std::string_view>(*disk_text) : std::nullopt;
     if (auto unchanged = check_before_save(resources, file, known, *text, refused); !unchanged)
         return unchanged;
-    if (auto written = resources.write_bytes(file, *text); !written) return written;
-    state.note_own_write(file, *text);
+    if (auto written = state.write_file(file, *text); !written) return written;
     disk_text = std::move(*text);
     return {};
 }
@@ -566,8 +565,7 @@ std::optional<std::string> DiagramView::create_diagram_for_object(EditorState& s
     std::string path = fmt::format("diagrams/{}.zdiagram", base);
     for (int n = 2; state.project->resources.is_file(path); ++n)
         path = fmt::format("diagrams/{}_{}.zdiagram", base, n);
-    if (auto written = state.project->resources.write_bytes(path, new_object_graph().write_json());
-        !written) {
+    if (auto written = state.write_file(path, new_object_graph().write_json()); !written) {
         state.report_error(std::move(written.error()).with_context("Couldn't create {}", path));
         return std::nullopt;
     }

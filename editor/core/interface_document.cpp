@@ -114,11 +114,7 @@ namespace {
 // written.
 zuv_base::Result<void> write_checked(InterfaceEditor& editor, EditorState& state,
                                      InterfaceElement tree) {
-    const zuv_resource::ProjectResources& resources = state.project->resources;
-    if (auto written = resources.write_bytes(editor.path, std::string_view(editor.source));
-        !written)
-        return written;
-    state.note_own_write(editor.path, editor.source);
+    if (auto written = state.write_file(editor.path, editor.source); !written) return written;
     editor.document = std::move(tree);
     editor.parse_error.reset();
     editor.saved_source = editor.source;

@@ -478,6 +478,12 @@ void EditorState::note_own_write(std::string_view path, std::string_view text) {
     }
 }
 
+zuv_base::Result<void> EditorState::write_file(std::string_view path, std::string_view text) {
+    if (auto written = project->resources.write_bytes(path, text); !written) return written;
+    note_own_write(path, text);
+    return {};
+}
+
 zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& folder) {
     if (playing) stop_play();
     if (auto checked = check_project(folder); !checked) return checked;
@@ -607,8 +613,7 @@ zuv_base::Result<void> EditorState::save_scene() {
     if (auto unchanged = check_before_save(project->resources, target, known, *text, scene_refused);
         !unchanged)
         return unchanged;
-    if (auto written = project->resources.write_bytes(target, *text); !written) return written;
-    note_own_write(target, *text);
+    if (auto written = write_file(target, *text); !written) return written;
     saved = std::move(document);
     scene_path = target;
     scene_text = std::move(*text);

@@ -276,9 +276,12 @@ class EditorState {
                                   float x, float y) const;
 
     // ---- project files (state_files.cpp) --------------------------------
+    // Writes `text` to the project file at `path` and keeps it in
+    // own_writes, so every other view of the file takes it in: the one
+    // write of the editor's saves and creations (state.cpp).
+    zuv_base::Result<void> write_file(std::string_view path, std::string_view text);
     // Keeps the editor's own write of `text` to `path` in own_writes
-    // (state.cpp); every writer of an open document's file calls it once
-    // its write succeeded.
+    // (state.cpp), for a write made other than by write_file.
     void note_own_write(std::string_view path, std::string_view text);
     // Rescans the project's asset files; unless forced, at most every 2 s.
     void refresh_assets(bool force);

@@ -223,8 +223,7 @@ std::optional<std::string> EditorState::new_script(std::string_view typed_name) 
         const std::size_t slash = name.rfind('/');
         const std::string_view last =
             slash == std::string_view::npos ? name : name.substr(slash + 1);
-        auto written =
-            project->resources.write_bytes(path, new_script_source(script_class_name(last)));
+        auto written = write_file(path, new_script_source(script_class_name(last)));
         if (!written) {
             report_error(written.error());
             return std::nullopt;
@@ -242,7 +241,7 @@ Result<std::string> EditorState::new_interface(std::string_view typed_name) {
     if (name.empty()) return zuv_base::fail("Give the interface a name");
     std::string path = fmt::format("interfaces/{}.xui", name);
     if (project->resources.is_file(path)) return zuv_base::fail("{} already exists", path);
-    if (auto written = project->resources.write_bytes(path, kInterfaceTemplate); !written)
+    if (auto written = write_file(path, kInterfaceTemplate); !written)
         return std::unexpected(std::move(written.error()));
     refresh_assets(true);
     return path;
@@ -354,11 +353,10 @@ zuv_base::Result<void> EditorState::save_script_tab(std::size_t index) {
         report_error(unchanged.error());
         return unchanged;
     }
-    if (auto written = project->resources.write_bytes(tab.path, tab.text); !written) {
+    if (auto written = write_file(tab.path, tab.text); !written) {
         report_error(written.error());
         return written;
     }
-    note_own_write(tab.path, tab.text);
     tab.saved_text = tab.text;
     tab.error = check_message(tab.path, tab.text);
     const std::string path = tab.path;
@@ -429,7 +427,7 @@ Result<std::string> EditorState::save_as_prefab(Entity entity) {
     const std::string path = fmt::format("fabs/{}.{}", name, "zfab");
     auto text = document.to_text();
     if (!text) return std::unexpected(std::move(text.error()));
-    if (auto written = project->resources.write_bytes(path, *text); !written)
+    if (auto written = write_file(path, *text); !written)
         return std::unexpected(std::move(written.error()));
     refresh_assets(true);
     set_status(fmt::format("Saved {}: place it from Assets → Fabs, or spawn it with INVOKE(\"{}\")",

@@ -402,7 +402,7 @@ void ObjectsPanel::show(Ui& ui, EditorState& state, UiState& ui_state) {
         rename_ = ObjectRename{*renamed, state.entity_name(*renamed)};
         // Its field is drawn in the next pass: what is typed meanwhile is
         // the new name's, not the shortcuts'.
-        ui.context().note_field_coming();
+        ui.context().expect_field();
         ui.context().forget(zuv_ui::child_id("rename_focus_given", zuv_ecs::to_string(*renamed)));
     }
 }

@@ -155,11 +155,10 @@ zuv_base::Result<void> write_previewed_script(AssetPreview& preview, EditorState
         !unchanged)
         return std::unexpected(
             std::move(unchanged.error()).with_context("Could not save {}", preview.path));
-    auto written = state.project->resources.write_bytes(preview.path, preview.text);
+    auto written = state.write_file(preview.path, preview.text);
     if (!written)
         return std::unexpected(
             std::move(written.error()).with_context("Could not save {}", preview.path));
-    state.note_own_write(preview.path, preview.text);
     preview.saved_text = preview.text;
     state.set_status(fmt::format("Saved {}", preview.path));
     return {};

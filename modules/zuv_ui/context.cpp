@@ -529,7 +529,7 @@ void Context::expect_field() {
 // frame on), or once the route has had its frame and the next with no
 // field asking and no move of the library's focus under way.
 void Context::settle_handover(bool asked_anew) {
-    if (asked_anew || std::exchange(field_coming_, false)) begin_handover(active_at_start_);
+    if (asked_anew) begin_handover(active_at_start_);
     if (!handover_) return;
     ++handover_->frames;
     const ImGuiContext& g = *imgui_;

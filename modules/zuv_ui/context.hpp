@@ -165,14 +165,6 @@ class Context {
     // later one): what is typed in between is kept for it.
     void note_keyboard_asked() { keyboard_asked_ = true; }
 
-    // The keyboard on its way to a field. A press, a Tab, or a key the
-    // program acts on while no field has the keyboard (a rename key, a
-    // shortcut opening a dialog) may hand it to a field that takes it only
-    // a frame or two later; until a field holds it, or until the route has
-    // plainly opened none, every later key and character waits, so none
-    // reaches another field or a shortcut in between. Counted in frames,
-    // never in time.
-    bool handing_keyboard_over() const { return handover_.has_value(); }
     // How many events came but wait for a later frame.
     std::size_t events_waiting() const { return held_over_.size(); }
     // Takes the keys and characters that wait (for the window of a dialog
@@ -182,13 +174,11 @@ class Context {
     std::vector<InputEvent> take_waiting_keys();
     // Whether the key is down as this context last applied its events.
     bool holds_key(std::string_view key) const;
-    // Starts a handover from outside a frame's input: a new window whose
-    // field takes the keyboard as it appears.
+    // What the user just did opens a field in a later frame (a new window
+    // whose field takes the keyboard as it appears, a rename whose field
+    // is drawn in the next pass): the keyboard's handover to it begins, or
+    // holds on, as for a field's own ask.
     void expect_field();
-    // What the user just did opens a field in a later frame (a rename
-    // begun, whose field is drawn in the next pass): the keyboard's
-    // handover holds on for it, as it does for a field's own ask.
-    void note_field_coming() { field_coming_ = true; }
     // The font family of the innermost style scope ("" outside any).
     std::vector<std::string>& family_stack() { return family_stack_; }
     // The scale of the innermost zoom scope (1 outside any): text sizes
@@ -213,8 +203,13 @@ class Context {
     bool field_had_keyboard_ = false;    // a text field held it as the frame began
     bool keyboard_asked_ = false;        // a field asked for it this frame
     bool asked_last_frame_ = false;      // ... and in the frame before
-    bool field_coming_ = false;          // a field opens later for this frame's input
-    // The keyboard's handover to a field (see handing_keyboard_over).
+    // The keyboard on its way to a field. A press, a Tab, or a key the
+    // program acts on while no field has the keyboard (a rename key, a
+    // shortcut opening a dialog) may hand it to a field that takes it only
+    // a frame or two later; until a field holds it, or until the route has
+    // plainly opened none, every later key and character waits, so none
+    // reaches another field or a shortcut in between. Counted in frames,
+    // never in time.
     struct Handover {
         std::uint32_t from = 0;  // the item that was active as it began
         int frames = 0;          // frames ended since it began or was asked on
