@@ -267,6 +267,14 @@ def alpha_of(socket):
     return 1.0, True, 0.0
 
 
+def drawn_opaque(material):
+    # Before 4.2 Blender draws a material by its blend mode, and an OPAQUE
+    # one ignores its Alpha; the FBX importer leaves its materials OPAQUE
+    # with the file's opacity there, often 0. From 4.2 on the Alpha itself
+    # decides, so there it is read as it stands.
+    return bpy.app.version < (4, 2, 0) and getattr(material, "blend_method", "") == "OPAQUE"
+
+
 def describe_material(bake, material, record):
     record["double_sided"] = not material.use_backface_culling
     record["color"] = [float(c) for c in material.diffuse_color]
@@ -294,7 +302,11 @@ def describe_material(bake, material, record):
         if image is not None:
             record["texture"] = bake.save_image(image)
     if principled is not None:
-        alpha, blended, cutoff = alpha_of(principled.inputs.get("Alpha"))
+        alpha_socket = principled.inputs.get("Alpha")
+        if alpha_socket is not None and not alpha_socket.is_linked and drawn_opaque(material):
+            alpha, blended, cutoff = 1.0, False, 0.0
+        else:
+            alpha, blended, cutoff = alpha_of(alpha_socket)
         record["color"][3] = float(alpha)
         record["blended"] = bool(blended)
         record["cutoff"] = float(cutoff)
@@ -462,13 +474,17 @@ def main():
         json.dump(manifest, out, separators=(", ", ": "), allow_nan=False)
 
 
-try:
-    main()
-except Exception as error:
-    # Blender prints a failed script's traceback on its standard output and
-    # ends that with a line of its own; the editor takes its reason from the
-    # last line of standard error, so the error's own last line goes there.
-    traceback.print_exc()
-    message = str(error).strip()
-    print(message.splitlines()[-1] if message else type(error).__name__, file=sys.stderr)
-    sys.exit(1)
+# Blender runs the script as its main module; imported, the script only
+# lends its readers (the tests read materials Blender makes in place).
+if __name__ == "__main__":
+    try:
+        main()
+    except Exception as error:
+        # Blender prints a failed script's traceback on its standard output
+        # and ends that with a line of its own; the editor takes its reason
+        # from the last line of standard error, so the error's own last line
+        # goes there.
+        traceback.print_exc()
+        message = str(error).strip()
+        print(message.splitlines()[-1] if message else type(error).__name__, file=sys.stderr)
+        sys.exit(1)

@@ -13,10 +13,13 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,100 @@ TEST(RealBlenderFailure, SaysWhatTheScriptFound) {
     ASSERT_FALSE(imported);
     EXPECT_EQ(imported.error().text(),
               "Could not import " + source.string() + ". Unsupported model extension: .xyz");
+}
+
+// Makes one material per argument after the folder ("<blend mode>:<alpha>",
+// the Alpha left unlinked), reads each with the editor's import script (as
+// "blender_import.py" in the folder) and writes "materials.txt": this
+// Blender's major and minor version, then a line "<alpha> <blended>
+// <cutoff>" per material.
+constexpr std::string_view kReadMaterials = R"(import sys
+import bpy
+
+arguments = sys.argv[sys.argv.index("--") + 1:]
+folder = arguments[0]
+sys.path.insert(0, folder)
+import blender_import
+
+bake = blender_import.Bake(folder)
+with open(folder + "/materials.txt", "w") as out:
+    out.write("%d %d\n" % bpy.app.version[:2])
+    for case in arguments[1:]:
+        mode, alpha = case.split(":")
+        material = bpy.data.materials.new(case)
+        material.use_nodes = True
+        if hasattr(material, "blend_method"):
+            material.blend_method = mode
+        material.node_tree.nodes["Principled BSDF"].inputs["Alpha"].default_value = float(alpha)
+        record = bake.materials[bake.slot_for(material)]
+        out.write("%r %d %r\n" % (record["color"][3], record["blended"], record["cutoff"]))
+)";
+
+struct Transparency {
+    float alpha;
+    bool blended;
+};
+
+struct MaterialCase {
+    std::string_view mode;  // the material's blend mode
+    float alpha;            // its unlinked Alpha
+    // Before 4.2 Blender draws a material by its blend mode; from 4.2 on the
+    // Alpha decides.
+    Transparency by_blend_mode;
+    Transparency by_alpha;
+};
+
+// An OPAQUE material is drawn opaque by a Blender that honours the blend
+// mode, whatever its Alpha holds; the other modes keep the Alpha.
+constexpr std::array kMaterialCases{
+    MaterialCase{"OPAQUE", 0.0f, {1.0f, false}, {0.0f, true}},
+    MaterialCase{"BLEND", 0.5f, {0.5f, true}, {0.5f, true}},
+    MaterialCase{"HASHED", 0.5f, {0.5f, true}, {0.5f, true}},
+    MaterialCase{"CLIP", 0.5f, {0.5f, true}, {0.5f, true}},
+};
+
+std::string argument_of(const MaterialCase& row) {
+    std::ostringstream text;
+    text << row.mode << ':' << row.alpha;
+    return text.str();
+}
+
+TEST(RealBlenderMaterials, AlphaFollowsHowBlenderDrawsTheMaterial) {
+    const std::optional<fs::path> program = installed_blender();
+    if (!program) GTEST_SKIP() << "Blender is not installed";
+    TempFolder folder;
+    folder.write("blender_import.py", blender_import_script());
+    const fs::path script = folder.write("read_materials.py", kReadMaterials);
+    std::vector<std::string> arguments{program->string(),
+                                       "--background",
+                                       "--factory-startup",
+                                       "--python-exit-code",
+                                       "1",
+                                       "--python",
+                                       script.string(),
+                                       "--",
+                                       folder.path().string()};
+    for (const MaterialCase& row : kMaterialCases) arguments.push_back(argument_of(row));
+    auto run = run_process(ProcessOptions{.arguments = std::move(arguments)}, kLongestRun);
+    ASSERT_TRUE(run) << run.error().text();
+    ASSERT_TRUE(run->status.success()) << run->output << run->errors;
+
+    std::istringstream read(folder.read("materials.txt"));
+    int major = 0;
+    int minor = 0;
+    ASSERT_TRUE(read >> major >> minor) << "no version in materials.txt";
+    const bool by_blend_mode = std::pair{major, minor} < std::pair{4, 2};
+    for (const MaterialCase& row : kMaterialCases) {
+        SCOPED_TRACE(argument_of(row));
+        float alpha = 0.0f;
+        int blended = 0;
+        float cutoff = 1.0f;
+        ASSERT_TRUE(read >> alpha >> blended >> cutoff) << "no record";
+        const Transparency& expected = by_blend_mode ? row.by_blend_mode : row.by_alpha;
+        EXPECT_NEAR(alpha, expected.alpha, 1e-6f);
+        EXPECT_EQ(blended != 0, expected.blended);
+        EXPECT_EQ(cutoff, 0.0f);
+    }
 }
 
 }  // namespace
