@@ -434,6 +434,12 @@ std::size_t EditorFrames::events_waiting() const {
     return count;
 }
 
+void EditorFrames::end_field_edits() {
+    app_.ui_ctx.end_field_edit();
+    if (dialogs_)
+        for (const auto& dialog : dialogs_->windows()) dialog->ui->end_field_edit();
+}
+
 void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* window) {
     // Until a window takes the keyboard, the main window's typing is the
     // new dialog's.
@@ -717,6 +723,13 @@ void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
     input.pixels_per_point = ppp;
     input.modifiers = ui_modifiers(SDL_GetModState());
     input.events = std::exchange(events_, {});
+    // The game has had its keys already (window_event); of them the UI
+    // reads only its few shortcuts, so a burst of the game's keys never
+    // holds the editor's own input back.
+    if (app_.state.playing && app_.ui.game_keyboard_focus)
+        input.keyboard_elsewhere = [this](const zuv_ui::KeyEvent& key) {
+            return read_during_play(app_.state.controls, key);
+        };
 
     zuv_ui::Ui ui = app_.ui_ctx.begin_frame(input);
     app_.ui.main_view_size = {};  // until a panel shows the picture in this pass

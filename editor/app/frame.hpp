@@ -207,6 +207,10 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     // How many events came that no UI pass has applied yet, or that a UI
     // keeps for a later frame.
     std::size_t events_waiting() const;
+    // The field holding the keyboard, in any of the editor's windows, ends
+    // its edit in the next pass as Return would (zuv_ui::Context::
+    // end_field_edit): what it shows is applied.
+    void end_field_edits();
     // The main window asked to close.
     bool close_requested() const { return close_requested_; }
     // The close was refused: the window stays open.

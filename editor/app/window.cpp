@@ -73,25 +73,25 @@ void EditorWindow::stop_mcp_server() {
     app_.mcp_server.reset();
 }
 
-void EditorWindow::apply_waiting_input() {
+void EditorWindow::finish_input() {
     if (shut_down()) return;
-    // Each frame applies at least one waiting event, unless the keyboard is
-    // on its way to a field, which takes a few frames at most; the bound
-    // only keeps a fault from holding the close for ever.
-    constexpr std::size_t kLeastFrames = 16;
-    const std::size_t most = kLeastFrames + 4 * frames_->events_waiting();
-    for (std::size_t i = 0; i < most && frames_->events_waiting() > 0; ++i) {
-        if (auto advanced = loop_->advance(*frames_, 1.0f / 60.0f); !advanced) {
-            app_.state.report_error(std::move(advanced.error())
-                                        .with_context("applying the input that came before "
-                                                      "the close"));
-            return;
-        }
-    }
+    // A pass applies every waiting key the running game took, and a field's
+    // keys one a pass (the keyboard on its way to a field holds them a few
+    // passes at most); a pass draws nothing, so even a long queue ends at
+    // once. The bound only keeps a fault from holding the close for ever.
+    constexpr float kStep = 1.0f / 60.0f;
+    constexpr std::size_t kLeastPasses = 16;
+    const std::size_t most = kLeastPasses + 2 * frames_->events_waiting();
+    for (std::size_t i = 0; i < most && frames_->events_waiting() > 0; ++i)
+        loop_->settle(*frames_, kStep);
+    // An edit made while a field holds the keyboard becomes an undo step,
+    // and marks its document unsaved, only once the field is left.
+    frames_->end_field_edits();
+    loop_->settle(*frames_, kStep);
 }
 
 bool EditorWindow::close() {
-    apply_waiting_input();
+    finish_input();
     EditorState& state = app_.state;
     if (!save_interface_draft()) {
         state.set_status("Fix or revert the interface draft before closing.");
@@ -125,6 +125,20 @@ bool EditorWindow::close() {
     }
     shutdown();
     return true;
+}
+
+void EditorWindow::drop_closes_meanwhile() {
+    // A signal caught meanwhile becomes its quit event as events are pumped.
+    SDL_PumpEvents();
+    std::uint32_t main_id = window_ ? window_->id() : 0;
+    SDL_FilterEvents(
+        [](void* main_id, SDL_Event* event) -> int {
+            const bool closes = event->type == SDL_WINDOWEVENT &&
+                                event->window.event == SDL_WINDOWEVENT_CLOSE &&
+                                event->window.windowID == *static_cast<std::uint32_t*>(main_id);
+            return event->type == SDL_QUIT || closes ? 0 : 1;
+        },
+        &main_id);
 }
 
 void EditorWindow::shutdown() {
@@ -302,6 +316,7 @@ zuv_base::Result<bool> EditorWindow::step() {
     if (!*running || frames_->close_requested()) {
         if (close()) return false;
         frames_->cancel_close();
+        drop_closes_meanwhile();
     }
     if (auto written = frames_->after_present(); !written) {
         shutdown();

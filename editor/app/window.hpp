@@ -108,9 +108,16 @@ class EditorWindow {
     // and the MCP server's process.
     bool save_interface_draft();
     void stop_mcp_server();
-    // Runs frames until every event that came before the close is applied
-    // (those the UI keeps for a later frame too), so the saves write it.
-    void apply_waiting_input();
+    // Before a close saves: every event that came before it is applied
+    // (those the UI keeps for a later frame too), then the field holding
+    // the keyboard ends its edit as Return would, so the saves write what
+    // the user typed and what the fields show. In passes that draw
+    // nothing, the window system answered in between.
+    void finish_input();
+    // After a refused close: the closes and signals that came while it ran
+    // are dropped. They were given before its refusal was shown, and a
+    // close after a refusal quits with what could not be saved unsaved.
+    void drop_closes_meanwhile();
     // The dialog windows made to match the open dialogs, and the loop told.
     zuv_base::Result<void> sync_dialogs();
 

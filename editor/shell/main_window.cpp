@@ -58,6 +58,10 @@ std::optional<KeyEvent> as_key(const zuv_ui::InputEvent& event) {
         {key->modifiers.shift, key->modifiers.ctrl, key->modifiers.alt, key->modifiers.command}};
 }
 
+// The shortcuts the editor reads while the running game has the keyboard.
+constexpr std::array kShortcutsDuringPlay = {Shortcut::save, Shortcut::play, Shortcut::help,
+                                             Shortcut::release};
+
 // A side panel's width, remembered under its id.
 float& side_width(zuv_ui::Ui& ui, std::string_view id, float initial, float min, float max) {
     float& width = ui.context().memory<float>(zuv_ui::child_id("dock_size", id));
@@ -373,6 +377,14 @@ bool viewport_is_bright(const EditorState& state, bool light_theme) {
     if (!light_theme || state.game_view_active) return false;
     const zuv_base::Vec4 c = state.light_theme_background();
     return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z > 0.5f;
+}
+
+bool read_during_play(const Controls& controls, const zuv_ui::KeyEvent& key) {
+    const std::optional<KeyEvent> event = as_key(zuv_ui::InputEvent(key));
+    return std::ranges::any_of(kShortcutsDuringPlay, [&](Shortcut action) {
+        const ShortcutBindings pair = controls.binding_pair(action);
+        return Binding::matches_key_press(*event, action, pair.primary, pair.alternate);
+    });
 }
 
 void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,

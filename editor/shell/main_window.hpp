@@ -128,6 +128,10 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
 // context's input as the controls bind them).
 void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
                         const AreaLinks& links);
+// Whether the key fires one of the shortcuts the editor still reads while
+// the running game has the keyboard (save, play, help and release); every
+// other key is the game's alone then.
+bool read_during_play(const Controls& controls, const zuv_ui::KeyEvent& key);
 
 // Whether the viewport's light-background flag is set: only in the light
 // theme while the scene view shows, from the luminance of the scene's

@@ -81,6 +81,12 @@ zuv_base::Result<void> FrameLoop::advance(FrameProgram& program, float dt) {
     return {};
 }
 
+void FrameLoop::settle(FrameProgram& program, float dt) {
+    if (!target_) SDL_PumpEvents();
+    measure_screens();
+    program.update(screens_, dt);
+}
+
 bool FrameLoop::poll_events(FrameProgram& program) {
     // A headless loop has no window system to ask.
     if (target_) return true;

@@ -79,9 +79,12 @@ class FrameLoop {
     // One frame with the step `dt`; false when the window system asked to
     // quit (the events were handed on, nothing else ran).
     zuv_base::Result<bool> run_frame(FrameProgram& program, float dt);
-    // One frame over the events the program already has, asking the
-    // window system for none (a program settling what came before a quit).
-    zuv_base::Result<void> advance(FrameProgram& program, float dt);
+    // The program's update over the events it already has, drawing nothing
+    // (a program settling what came before a quit, many times over if need
+    // be). The window system's own requests are answered meanwhile, so a
+    // window manager checking that the window still answers is told it
+    // does; the events it queues stay for the next frame.
+    void settle(FrameProgram& program, float dt);
 
     // The number of the frame last run (0 before the first). It names the
     // frame to the renderer.
@@ -95,6 +98,8 @@ class FrameLoop {
         void set_cursor_visible(bool) override {}
     };
 
+    // One frame over the events the program already has.
+    zuv_base::Result<void> advance(FrameProgram& program, float dt);
     bool poll_events(FrameProgram& program);
     Window* window_of(const SDL_Event& event) const;
     void measure_screens();

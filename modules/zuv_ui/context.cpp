@@ -150,9 +150,13 @@ void Context::apply_input(const FrameInput& input) {
     // their order there, and the rest wait for the next frame (asked for
     // at once): a second change of a button or a key, a move after a
     // press, a character or a press after a key the field acts on, a key
-    // or character after a press, and a change of the held modifiers after
-    // what they apply to. While the keyboard is on its way to a field,
-    // every key and character waits until the field holds it.
+    // or character after a press, and a change of the held modifiers
+    // after what they apply to. While the keyboard is on its way to a
+    // field, every key and character waits until the field holds it.
+    // While it is elsewhere, no field can come, and what the UI does not
+    // read passes.
+    const bool elsewhere = static_cast<bool>(input.keyboard_elsewhere);
+    if (elsewhere) handover_.reset();
     const bool handing_over = handover_.has_value();
     std::set<int> buttons_changed;
     std::set<int> keys_changed;
@@ -218,6 +222,13 @@ void Context::apply_input(const FrameInput& input) {
             const auto slot = key_slot(e->key);
             if (!slot) continue;
             const int k = static_cast<int>(*slot);
+            if (elsewhere && !input.keyboard_elsewhere(*e)) {
+                // Nothing in the UI counts these: a burst of them costs it
+                // no frame, whatever their number.
+                io.KeysDown[k] = e->pressed;
+                input_.events.push_back(std::move(event));
+                continue;
+            }
             if (e->repeat) {
                 // The library repeats a held key by its own clock.
                 io.KeysDown[k] = e->pressed;
@@ -246,15 +257,22 @@ void Context::apply_input(const FrameInput& input) {
             input_.events.push_back(std::move(event));
             // A field acts on one key a frame, after the characters: all
             // that came after this key waits. Tab moves the keyboard to the
-            // next field (unless the field holding it types the Tab), and
-            // a key acted on while no field has the keyboard may open one.
+            // next field (unless the field holding it types the Tab). Any
+            // other key hands the keyboard on only where its frame says a
+            // field is coming (expect_field, a field's new ask): one that
+            // opens nothing, as an arrow over the Scene View, holds what
+            // follows for this frame only.
             if (acts) {
                 deferring_all = true;
-                if ((tab && !ImGui::IsActiveIdUsingKey(ImGuiKey_Tab)) || !field_had_keyboard_)
+                if (tab && !ImGui::IsActiveIdUsingKey(ImGuiKey_Tab))
                     begin_handover(imgui_->ActiveId);
             }
             continue;
         } else if (auto* e = std::get_if<TextTyped>(&event)) {
+            if (elsewhere) {
+                input_.events.push_back(std::move(event));
+                continue;
+            }
             if (!buttons_changed.empty() || handing_over) {
                 wait(event);
                 continue;
@@ -331,7 +349,14 @@ Ui Context::begin_frame(const FrameInput& input) {
     first.taking = io.MouseClicked[ImGuiMouseButton_Left] && io.MouseClickedCount[0] == 1;
     if (first.taking) first.items.clear();
     close_menus_under_press(find_memory<detail::MenuAnchor>(detail::menu_anchor_key()));
+    // After the library's new frame, which took the field as last frame's
+    // active item: left now, the field reads as deactivated this frame.
+    if (std::exchange(ending_edit_, false) && field_had_keyboard_) {
+        ImGui::ClearActiveID();
+        handover_.reset();
+    }
     in_frame_ = true;
+    ++frames_begun_;
     return Ui(*this);
 }
 

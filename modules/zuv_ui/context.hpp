@@ -68,6 +68,8 @@ class Context {
     const DrawData& end_frame();
     // The last finished frame's draw data.
     const DrawData& draw_data() const { return draw_data_; }
+    // How many frames the context has begun.
+    std::uint64_t frame_count() const { return frames_begun_; }
 
     Fonts& fonts() { return *fonts_; }
     std::shared_ptr<Fonts> shared_fonts() const { return fonts_; }
@@ -179,6 +181,12 @@ class Context {
     // is drawn in the next pass): the keyboard's handover to it begins, or
     // holds on, as for a field's own ask.
     void expect_field();
+    // The field that holds the keyboard ends its edit in the next frame, as
+    // Return ends a one-line field's: it lets go of the keyboard with its
+    // text as typed and sees itself left (Response::focus_lost), so what it
+    // shows is applied (a close that must not drop it). Nothing when no
+    // field holds the keyboard.
+    void end_field_edit() { ending_edit_ = true; }
     // The font family of the innermost style scope ("" outside any).
     std::vector<std::string>& family_stack() { return family_stack_; }
     // The scale of the innermost zoom scope (1 outside any): text sizes
@@ -203,18 +211,20 @@ class Context {
     bool field_had_keyboard_ = false;    // a text field held it as the frame began
     bool keyboard_asked_ = false;        // a field asked for it this frame
     bool asked_last_frame_ = false;      // ... and in the frame before
-    // The keyboard on its way to a field. A press, a Tab, or a key the
-    // program acts on while no field has the keyboard (a rename key, a
-    // shortcut opening a dialog) may hand it to a field that takes it only
-    // a frame or two later; until a field holds it, or until the route has
-    // plainly opened none, every later key and character waits, so none
-    // reaches another field or a shortcut in between. Counted in frames,
-    // never in time.
+    // The keyboard on its way to a field. A press, a Tab, a field's new
+    // ask or a route that says a field is coming (expect_field: a rename
+    // key, a shortcut opening a dialog) may hand it to a field that takes
+    // it only a frame or two later; until a field holds it, or until the
+    // route has plainly opened none, every later key and character waits,
+    // so none reaches another field or a shortcut in between. None while
+    // the keyboard is elsewhere (FrameInput::keyboard_elsewhere). Counted
+    // in frames, never in time.
     struct Handover {
         std::uint32_t from = 0;  // the item that was active as it began
         int frames = 0;          // frames ended since it began or was asked on
     };
     std::optional<Handover> handover_;
+    bool ending_edit_ = false;           // end_field_edit asked for the next frame
     std::uint32_t active_at_start_ = 0;  // the library's active item as the frame began
     std::optional<Vec2> pointer_;
     Vec2 wheel_{};
@@ -235,6 +245,7 @@ class Context {
     std::string clipboard_read_;  // the text handed to the library last
     DrawData draw_data_;
     bool in_frame_ = false;
+    std::uint64_t frames_begun_ = 0;
 };
 
 }  // namespace zuv_ui

@@ -10,6 +10,7 @@
 // next frames, in the order typed.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,6 +72,12 @@ struct FrameInput {
     float pixels_per_point = 1.0f;
     Modifiers modifiers;  // held at the end of the frame's events
     std::vector<InputEvent> events;
+    // Set while another part of the program has the keyboard (a running
+    // game): the keys the UI still acts on, a few shortcuts. No field can
+    // take a key then, so every other key and character passes by at once:
+    // the UI sees it, but it holds nothing behind it and hands the keyboard
+    // to no field. Empty: the UI has the keyboard.
+    std::function<bool(const KeyEvent&)> keyboard_elsewhere;
 };
 
 // The 117 key names, in the controls file's order; a key's index in this

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,8 @@
 #include "zuv_editor_core/interface_document.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_ui/dialogs.hpp"
+#include "zuv_gamesys/features.hpp"
+#include "zuv_gamesys/script.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 
@@ -106,6 +110,8 @@ const Stroke kRedo = key(SDLK_y, SDL_SCANCODE_Y, KMOD_LCTRL);
 const Stroke kShiftRedo = key(SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LSHIFT);
 const Stroke kSave = key(SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL);
 const Stroke kEscape = key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+const Stroke kPlay = key(SDLK_F5, SDL_SCANCODE_F5);
+const Stroke kRight = key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
 
 std::vector<Stroke> strokes(std::initializer_list<std::vector<Stroke>> parts) {
     std::vector<Stroke> out;
@@ -171,18 +177,58 @@ class EditorWindowTyping : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-        dir_ = testing::test_folder_with_starter("typing");
-        app_.emplace(LaunchOptions{}, dir_ / "starter", dir_ / "config");
-        auto editor = EditorWindow::open(*app_);
-        ASSERT_TRUE(editor) << editor.error().text();
-        editor_ = std::move(*editor);
-        step(3);
-        ASSERT_TRUE(app_->state.project);
+        ASSERT_NO_FATAL_FAILURE(open_starter());
     }
     void TearDown() override {
         editor_.reset();
         app_.reset();
         if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    // The editor on a new copy of the starter, the last one's dropped.
+    void open_starter() {
+        TearDown();
+        dir_ = testing::test_folder_with_starter("typing");
+        app_.emplace(LaunchOptions{}, dir_ / "starter", dir_ / "config");
+        auto editor = EditorWindow::open(*app_);
+        ASSERT_TRUE(editor) << editor.error().text();
+        editor_ = std::move(*editor);
+        ASSERT_NO_FATAL_FAILURE(step(3));
+        ASSERT_TRUE(app_->state.project);
+    }
+
+    enum class Close { button, terminate, hang_up };
+    static constexpr Close kCloses[] = {Close::button, Close::terminate, Close::hang_up};
+    static const char* name_of(Close way) {
+        return way == Close::button      ? "the window's close"
+               : way == Close::terminate ? "SIGTERM"
+                                         : "SIGHUP";
+    }
+    // The close, in one frame with everything pushed before it, as the
+    // window system or a signal brings it. The editor must end in it: the
+    // UI passes it ran are returned.
+    std::uint64_t close_by(Close way) {
+        const std::uint64_t before = app_->ui_ctx.frame_count();
+        if (way == Close::button) {
+            SDL_Event event{};
+            event.type = SDL_WINDOWEVENT;
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            event.window.windowID = window();
+            EXPECT_EQ(SDL_PushEvent(&event), 1);
+        } else {
+            EXPECT_EQ(::kill(::getpid(), way == Close::terminate ? SIGTERM : SIGHUP), 0);
+        }
+        auto stepped = editor_->step();
+        EXPECT_TRUE(stepped) << stepped.error().text();
+        EXPECT_TRUE(stepped && !*stepped) << "the editor closed";
+        EXPECT_TRUE(editor_->shut_down());
+        return app_->ui_ctx.frame_count() - before;
+    }
+    // The starter's main scene as the editor reads it from its file.
+    std::unique_ptr<EditorState> reread() {
+        auto fresh = std::make_unique<EditorState>();
+        auto opened = fresh->open_project(dir_ / "starter");
+        EXPECT_TRUE(opened) << opened.error().text();
+        return fresh;
     }
 
     std::uint32_t window() { return editor_->window().id(); }
@@ -819,6 +865,186 @@ TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
             close_dialog(DialogKind::new_asset, app_->ui);
             state.refresh_assets(true);
             ASSERT_NO_FATAL_FAILURE(step(3));
+        }
+    }
+}
+
+// Keys that only the running game takes pass the editor's UI by at once,
+// however many share a frame: nothing of a burst of arrow taps waits, and
+// F5 or a click on Stop right after it stops the game within two frames.
+// Outside play, a key that acts but opens nothing (an arrow or Home over
+// the Scene View) holds what follows for its own frame only: a click after
+// ten of them acts in the frames right after theirs.
+TEST_F(EditorWindowTyping, KeysOnlyTheGameTakesNeverHoldTheEditorBack) {
+    EditorState& state = app_->state;
+    for (const bool by_click : {false, true}) {
+        SCOPED_TRACE(by_click ? "a click on Stop" : "F5");
+        ASSERT_NO_FATAL_FAILURE(click("scene_view"));
+        ASSERT_NO_FATAL_FAILURE(deliver({kPlay}, false));
+        ASSERT_TRUE(state.playing && app_->ui.game_keyboard_focus);
+        // A hundred taps, five a frame.
+        for (int frame = 0; frame < 20; ++frame) {
+            ASSERT_NO_FATAL_FAILURE(push_strokes({kLeft, kRight, kLeft, kRight, kLeft}, false));
+            ASSERT_NO_FATAL_FAILURE(step(1));
+            ASSERT_EQ(editor_->frames().events_waiting(), 0u) << "after frame " << frame;
+        }
+        if (by_click) {
+            ASSERT_NO_FATAL_FAILURE(push_click("header_play", 1, false));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(push_strokes({kPlay}, false));
+        }
+        int frames = 0;
+        for (; frames < 40 && state.playing; ++frames) ASSERT_NO_FATAL_FAILURE(step(1));
+        EXPECT_FALSE(state.playing);
+        EXPECT_LE(frames, 2) << "frames from the stop's arrival";
+        ASSERT_NO_FATAL_FAILURE(settle());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(click("scene_view"));
+    const std::optional<Entity> sphere = zuv_scene::find_by_name(state.app.world, "Sphere");
+    ASSERT_TRUE(sphere);
+    state.selection.reset();
+    ASSERT_NO_FATAL_FAILURE(step(2));
+    ASSERT_NO_FATAL_FAILURE(push_strokes(
+        {kLeft, kRight, kDown, kHome, kEnd, kLeft, kRight, kDown, kHome, kEnd}, false));
+    ASSERT_NO_FATAL_FAILURE(push_click("object_row Sphere", 1, false));
+    int frames = 0;
+    for (; frames < 60 && state.selection != sphere; ++frames) ASSERT_NO_FATAL_FAILURE(step(1));
+    EXPECT_EQ(state.selection, sphere);
+    EXPECT_LE(frames, 12) << "a frame a key, then the press and the release";
+}
+
+// A close applies what waits for the editor's fields and shortcuts, in a
+// few passes however long the queue: the keys the running game took wait
+// for nothing (the edit made before Play is what is saved), and the keys
+// of a rename still on their way to its field are applied, the field's
+// text then saved as its name.
+TEST_F(EditorWindowTyping, ACloseAppliesWhatWaitsAndEndsAtOnce) {
+    for (const Close way : kCloses) {
+        SCOPED_TRACE(name_of(way));
+        ASSERT_NO_FATAL_FAILURE(open_starter());
+        EditorState& state = app_->state;
+        {
+            const std::optional<Entity> sphere = zuv_scene::find_by_name(state.app.world, "Sphere");
+            ASSERT_TRUE(sphere);
+            state.delete_entity(*sphere);
+        }
+        ASSERT_NO_FATAL_FAILURE(click("scene_view"));
+        ASSERT_NO_FATAL_FAILURE(deliver({kPlay}, false));
+        ASSERT_TRUE(state.playing);
+        std::vector<Stroke> taps;
+        for (int i = 0; i < 200; ++i) taps.insert(taps.end(), {kLeft, kRight});
+        ASSERT_NO_FATAL_FAILURE(push_strokes(taps, false));
+        EXPECT_LE(close_by(way), 8u) << "UI passes of the close";
+        const std::unique_ptr<EditorState> saved = reread();
+        ASSERT_TRUE(saved);
+        EXPECT_FALSE(zuv_scene::find_by_name(saved->app.world, "Sphere")) << "the delete is saved";
+        EXPECT_TRUE(zuv_scene::find_by_name(saved->app.world, "Torus"));
+    }
+    for (const Close way : kCloses) {
+        SCOPED_TRACE(name_of(way));
+        ASSERT_NO_FATAL_FAILURE(open_starter());
+        ASSERT_NO_FATAL_FAILURE(click("object_row Torus"));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        std::vector<Stroke> keys =
+            strokes({{kRename}, type("Ring"), type("xxxxxxxxxxxxxxxxxxxxxxxxx")});
+        keys.insert(keys.end(), 25, kBackspace);
+        keys.insert(keys.end(), 25, kLeft);
+        keys = strokes({keys, type("The ")});
+        ASSERT_NO_FATAL_FAILURE(push_strokes(keys, false));
+        // A field takes a key a pass, and a key pressed again waits a pass
+        // for its release.
+        EXPECT_LE(close_by(way), 2u * 51u + 8u) << "UI passes of the close";
+        const std::unique_ptr<EditorState> saved = reread();
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(zuv_scene::find_by_name(saved->app.world, "The Ring"));
+        EXPECT_FALSE(zuv_scene::find_by_name(saved->app.world, "Torus"));
+    }
+}
+
+// A field still holding the keyboard shows what was typed; a close ends
+// its edit as Return would, so the file gets what the field shows: a
+// number field reached by Tab (and the one left by it), the name, the
+// tags and a script's value, closed by the window, SIGTERM or SIGHUP.
+TEST_F(EditorWindowTyping, ACloseSavesWhatTheFieldBeingEditedShows) {
+    struct Row {
+        std::string_view name;
+        std::string_view object;
+        std::string_view field;  // double-clicked, as a number field is typed into
+        bool double_click;
+        std::vector<Stroke> keys;
+        std::function<void(zuv_ecs::World& saved, Entity object)> check;
+    };
+    const Row rows[] = {
+        {"Position X, Tab, Position Y", "Player Cube", "vec3 Position X", true,
+         strokes({{kSelectAll}, type("4.5"), {kTab}, type("24.25")}),
+         [](zuv_ecs::World& world, Entity object) {
+             EXPECT_EQ(world.get<zuv_scene::Transform>(object)->translation,
+                       zuv_base::Vec3(4.5f, 24.25f, 0.5f));
+         }},
+        {"the name", "Sphere", "inspector_name", false, strokes({{kSelectAll}, type("Moon")}),
+         [](zuv_ecs::World& world, Entity object) {
+             EXPECT_EQ(world.get<zuv_scene::Name>(object)->value, "Moon");
+         }},
+        {"the tags", "Sphere", "inspector_tags", false, strokes({{kSelectAll}, type("Prop")}),
+         [](zuv_ecs::World& world, Entity object) {
+             const auto tags = world.get<zuv_gamesys::Tags>(object);
+             ASSERT_TRUE(tags);
+             EXPECT_EQ(tags->tags, std::vector<std::string>{"Prop"});
+         }},
+        {"a script's value", "Player Cube", "script_field OtherScene", false,
+         strokes({{kSelectAll}, type("level.zscene")}),
+         [](zuv_ecs::World& world, Entity object) {
+             const auto script = world.get<zuv_gamesys::Script>(object);
+             ASSERT_TRUE(script);
+             ASSERT_TRUE(script->values.contains("OtherScene"));
+             EXPECT_EQ(script->values.at("OtherScene").value,
+                       (zuv_gamesys::FieldValue{std::string("level.zscene")}).value);
+         }},
+    };
+    for (const Row& row : rows) {
+        for (const Close way : kCloses) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(name_of(way));
+            ASSERT_NO_FATAL_FAILURE(open_starter());
+            const std::string object_row = "object_row " + std::string(row.object);
+            ASSERT_NO_FATAL_FAILURE(click(object_row));
+            ASSERT_NO_FATAL_FAILURE(step(2));
+            // Down the Inspector until the field stands in its upper half.
+            const auto below = [&] {
+                const std::optional<zuv_ui::Rect> field = app_->ui_ctx.find_mark(row.field);
+                return !field || field->center().y > app_->ui_ctx.input().screen_size.y * 0.5f;
+            };
+            const zuv_ui::Vec2 over = app_->ui_ctx.find_mark("inspector_name")->center();
+            for (int i = 0; i < 20 && below(); ++i) {
+                ASSERT_NO_FATAL_FAILURE(push_motion(over));
+                SDL_Event wheel{};
+                wheel.type = SDL_MOUSEWHEEL;
+                wheel.wheel.windowID = window();
+                wheel.wheel.y = -3;
+                wheel.wheel.preciseY = -3.0f;
+                ASSERT_EQ(SDL_PushEvent(&wheel), 1);
+                ASSERT_NO_FATAL_FAILURE(step(2));
+            }
+            if (row.double_click) {
+                ASSERT_NO_FATAL_FAILURE(click(row.field));
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                ASSERT_NO_FATAL_FAILURE(click(row.field, 2));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(click(row.field));
+            }
+            ASSERT_NO_FATAL_FAILURE(deliver(row.keys, false));
+            ASSERT_NO_FATAL_FAILURE(step(4));
+            ASSERT_TRUE(app_->ui_ctx.text_input_area()) << "the field still has the keyboard";
+            close_by(way);
+            std::unique_ptr<EditorState> saved = reread();
+            ASSERT_TRUE(saved);
+            zuv_ecs::World& world = saved->app.world;
+            const std::optional<Entity> object = row.name == "the name"
+                                                     ? zuv_scene::find_by_name(world, "Moon")
+                                                     : zuv_scene::find_by_name(world, row.object);
+            ASSERT_TRUE(object) << "the object is in the saved scene";
+            row.check(world, *object);
         }
     }
 }
