@@ -148,13 +148,13 @@ void Context::apply_input(const FrameInput& input) {
     // text field applies a frame's characters before its keys and acts on
     // one key a frame; so the frame takes events only while they keep
     // their order there, and the rest wait for the next frame (asked for
-    // at once): a second change of a button or a key, a move after a
-    // press, a character or a press after a key the field acts on, a key
-    // or character after a press, and a change of the held modifiers
-    // after what they apply to. While the keyboard is on its way to a
-    // field, every key and character waits until the field holds it.
-    // While it is elsewhere, no field can come, and what the UI does not
-    // read passes.
+    // at once): a second change of a button or a key, a move or a
+    // leave after a press or a release, a character or a press after a
+    // key the field acts on, a key or character after a press, and a
+    // change of the held modifiers after what they apply to. While the
+    // keyboard is on its way to a field, every key and character waits
+    // until the field holds it. While it is elsewhere, no field can come,
+    // and what the UI does not read passes.
     const bool elsewhere = static_cast<bool>(input.keyboard_elsewhere);
     if (elsewhere) handover_.reset();
     const bool handing_over = handover_.has_value();
@@ -183,6 +183,12 @@ void Context::apply_input(const FrameInput& input) {
             }
             pointer_ = e->position;
         } else if (std::holds_alternative<PointerLeft>(event)) {
+            // As a move: the frame's one position must stay the press's or
+            // the release's, or the click lands nowhere.
+            if (!buttons_changed.empty()) {
+                wait(event);
+                continue;
+            }
             pointer_.reset();
         } else if (auto* e = std::get_if<PointerPressed>(&event)) {
             const int b = button_index(e->button);

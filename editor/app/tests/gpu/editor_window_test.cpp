@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include "server_pointer.hpp"
 #include "test_folder.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
@@ -1122,6 +1123,77 @@ TEST_F(EditorWindowTest, ADialogHoldingTheKeyboardLeavesTheMainWindowItsEditsAnd
     EXPECT_TRUE(app.state.status->text.starts_with("Saved ")) << app.state.status->text;
     input.key(SDLK_F5, SDL_SCANCODE_F5, KMOD_NONE);
     EXPECT_TRUE(app.state.playing) << "F5 started the game";
+}
+
+// With no window manager a dialog's window that took the keyboard keeps it
+// while the user clicks in the main window, and while the button is down
+// the window system holds the pointer for the window with the keyboard:
+// the main window may hear that the pointer left before the release comes.
+// A click there must act on its first press and release all the same, as
+// any click does: on a row, on a tab and on a button. Driven through the X
+// server, as a hand's clicks come.
+TEST_F(EditorWindowTest, TheFirstClickInTheMainWindowActsWhileADialogHasTheKeyboard) {
+    const std::unique_ptr<testing::ServerPointer> pointer = testing::ServerPointer::open();
+    if (!pointer) GTEST_SKIP() << "the X server has no XTest extension";
+    const fs::path project = testing::test_folder_with_starter("first_click") / "starter";
+    EditorApp app(LaunchOptions{}, project, dir_ / "config");
+    auto opened = EditorWindow::open(app);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EditorWindow& editor = **opened;
+    SDL_Window* main = editor.window().sdl();
+    RealInput input(editor);
+    // Looked up anew: Stop gives the objects back as they were before Play.
+    const auto object = [&](std::string_view name) {
+        return zuv_scene::find_by_name(app.state.app.world, name);
+    };
+
+    // One click of the server's pointer on a widget of the main window, as
+    // a quick hand's (moved, pressed and released before the next frame) or
+    // a slow one's (a frame after each).
+    const auto click = [&](std::string_view mark, bool slowly) {
+        const std::optional<zuv_ui::Rect> rect = app.ui_ctx.find_mark(mark);
+        ASSERT_TRUE(rect) << "no widget marked " << mark;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(main, &x, &y);
+        pointer->move_to(x + static_cast<int>(rect->center().x),
+                         y + static_cast<int>(rect->center().y));
+        if (slowly) input.step(2);
+        pointer->left_button(true);
+        if (slowly) input.step(2);
+        pointer->left_button(false);
+        input.step(3);
+    };
+    struct Row {
+        std::string_view mark;
+        std::function<bool()> acted;
+    };
+    const Row rows[] = {
+        {"object_row Sphere", [&] { return app.state.selection == object("Sphere"); }},
+        {"assets_tab", [&] { return app.ui.left_dock_tab == 1; }},
+        {"header_play", [&] { return app.state.playing; }},
+    };
+    for (const bool slowly : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.mark);
+            SCOPED_TRACE(slowly ? "slowly" : "quickly");
+            if (app.state.playing) app.state.stop_play();
+            app.state.selection = object("Torus");
+            app.ui.left_dock_tab = 0;
+            input.step(2);
+            input.key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
+            input.step(2);
+            ASSERT_EQ(editor.dialog_windows().windows().size(), 1u);
+            SDL_Window* shortcuts = editor.dialog_windows().windows().front()->window->sdl();
+            input.step_until_keyboard_in(shortcuts);
+            ASSERT_EQ(SDL_GetKeyboardFocus(), shortcuts)
+                << "the shortcuts window took the keyboard";
+            ASSERT_FALSE(row.acted());
+            ASSERT_NO_FATAL_FAILURE(click(row.mark, slowly));
+            EXPECT_TRUE(row.acted()) << "the first click acted";
+            app.ui.shortcuts_open = false;
+            input.step(3);
+        }
+    }
 }
 
 TEST_F(EditorWindowTest, TheWelcomeWindowListsARecentProject) {

@@ -1,0 +1,36 @@
+#include "server_pointer.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace zuv_editor::testing {
+
+std::unique_ptr<ServerPointer> ServerPointer::open() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return std::unique_ptr<ServerPointer>(new ServerPointer(display));
+}
+
+ServerPointer::~ServerPointer() {
+    XCloseDisplay(static_cast<Display*>(display_));
+}
+
+void ServerPointer::move_to(int x, int y) {
+    Display* display = static_cast<Display*>(display_);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    // Sent, and seen by the server, before the caller reads its events.
+    XSync(display, False);
+}
+
+void ServerPointer::left_button(bool down) {
+    Display* display = static_cast<Display*>(display_);
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+}  // namespace zuv_editor::testing

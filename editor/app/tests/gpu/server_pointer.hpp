@@ -1,0 +1,29 @@
+#pragma once
+// The pointer as the X server itself moves and presses it (the XTest
+// extension), for tests whose fault lies in what the window system makes
+// of a hand's input: which window it stamps an event with, which it tells
+// the pointer left. Events pushed into SDL's queue never pass there.
+
+#include <memory>
+
+namespace zuv_editor::testing {
+
+class ServerPointer {
+  public:
+    // None without a display or without the extension.
+    static std::unique_ptr<ServerPointer> open();
+    ~ServerPointer();
+    ServerPointer(const ServerPointer&) = delete;
+    ServerPointer& operator=(const ServerPointer&) = delete;
+
+    // To a point of the screen, in pixels from its top left.
+    void move_to(int x, int y);
+    // The left button down or up where the pointer is.
+    void left_button(bool down);
+
+  private:
+    explicit ServerPointer(void* display) : display_(display) {}
+    void* display_;  // the test's own connection to the server
+};
+
+}  // namespace zuv_editor::testing
