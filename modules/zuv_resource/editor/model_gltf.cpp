@@ -589,6 +589,12 @@ Result<std::vector<ModelPart>> import_gltf(std::string_view path,
             if (position_attr == primitive.attributes.end()) continue;
             auto positions = read_vec3(m, *buffers, position_attr->second);
             if (!positions) continue;
+            static_assert(kModelPartLimit == 100'000, "the refusal states the limit");
+            if (parts.size() == kModelPartLimit)
+                return zuv_base::fail(
+                    "{}: the model's scenes make more than 100,000 parts, past the importer's "
+                    "limit",
+                    path);
 
             ModelPart part;
             for (const Vec3& v : *positions) {

@@ -401,6 +401,47 @@ TEST(ModelImport, TheVisitsOfTheScenesAreBounded) {
     }
 }
 
+// Within the visit limits a scene can still name a node of many small
+// meshes over and over, each time making a part of each: node 0 has
+// one-triangle mesh children, and each lone root one more.
+TEST(ModelImport, ThePartsTheScenesMakeAreBounded) {
+    struct Case {
+        const char* name;
+        int children;  // of node 0, each with the triangle's mesh
+        int repeats;   // of node 0 in the scene
+        int lone_roots;
+        bool refused;
+    };
+    static_assert(kModelPartLimit == 100'000);
+    const Case cases[] = {
+        {"the limit's parts", 1000, 100, 0, false},
+        {"a part past the limit", 1000, 100, 1, true},
+        {"a 17 KB file of 999,000 parts within the visit limits", 999, 1000, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gltf gltf;
+        json children = json::array();
+        for (int n = 1; n <= c.children; ++n) children.push_back(n);
+        gltf.doc["nodes"] = json::array({{{"children", children}}});
+        for (int n = 0; n < c.children + c.lone_roots; ++n)
+            gltf.doc["nodes"].push_back({{"mesh", 0}});
+        std::vector<int> roots(static_cast<std::size_t>(c.repeats), 0);
+        for (int n = 0; n < c.lone_roots; ++n) roots.push_back(c.children + 1 + n);
+        gltf.doc["scenes"][0]["nodes"] = roots;
+        auto parts = import("m.gltf", gltf.text());
+        if (!c.refused) {
+            ASSERT_TRUE(parts) << parts.error().text();
+            EXPECT_EQ(parts->size(), kModelPartLimit);
+            continue;
+        }
+        ASSERT_FALSE(parts);
+        EXPECT_EQ(parts.error().text(),
+                  "m.gltf: the model's scenes make more than 100,000 parts, past the importer's "
+                  "limit");
+    }
+}
+
 TEST(ModelImport, Base64AndPercentDecoding) {
     EXPECT_EQ(*decode_base64("AAAA"), (Bytes{0, 0, 0}));
     EXPECT_EQ(*decode_base64(" QU\r\nJD=="), bytes_of("ABC"));
