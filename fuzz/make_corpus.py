@@ -338,6 +338,10 @@ def model_seeds(root):
                   "nodes": [{"children": list(range(1, 1000))}] + [{"mesh": 0}] * 999,
                   "scenes": [{"nodes": [0] * 1000}], "scene": 0}
     seeds.append(pack([("model.gltf", json.dumps(many_parts, separators=(",", ":")).encode())]))
+    # Twenty thousand arrays nested in the extras, 40 KB that a reader
+    # recursing over the document would follow off its stack.
+    deep = b'{"asset":{"version":"2.0"},"extras":' + b"[" * 20000 + b"]" * 20000 + b"}"
+    seeds.append(pack([("model.gltf", deep)]))
     text = json.dumps(document(None)).encode()
     text += b" " * (-len(text) % 4)
     bin_chunk = buffer + b"\0" * (-len(buffer) % 4)

@@ -49,6 +49,10 @@ void append(Bytes& out, std::initializer_list<T> values) {
 struct Gltf {
     Bytes buffer;
     json doc;
+    // JSON text of the document's "extras", spliced into its text as it
+    // stands, so a nesting that the test's own JSON library would follow
+    // by recursion never passes through it.
+    std::string extras;
 
     Gltf() {
         append<float>(buffer, {0, 0, 0, 1, 0, 0, 0, 1, 0});
@@ -75,12 +79,12 @@ struct Gltf {
         doc["buffers"] =
             json::array({{{"byteLength", buffer.size()}, {"uri", uri_prefix + base64(buffer)}}});
     }
-    Bytes text() const { return bytes_of(doc.dump()); }
+    Bytes text() const { return bytes_of(dump(doc)); }
     // The same document as a GLB container, the buffer in its BIN chunk.
     Bytes glb(bool with_bin = true) const {
         json d = doc;
         d["buffers"] = json::array({{{"byteLength", buffer.size()}}});
-        std::string j = d.dump();
+        std::string j = dump(d);
         while (j.size() % 4) j += ' ';
         Bytes bin = buffer;
         while (bin.size() % 4) bin.push_back(0);
@@ -95,6 +99,12 @@ struct Gltf {
         std::uint32_t total = static_cast<std::uint32_t>(out.size());
         std::memcpy(out.data() + 8, &total, 4);
         return out;
+    }
+    std::string dump(const json& d) const {
+        if (extras.empty()) return d.dump();
+        std::string text = d.dump();
+        text.insert(text.size() - 1, ",\"extras\":" + extras);
+        return text;
     }
 };
 
@@ -439,6 +449,42 @@ TEST(ModelImport, ThePartsTheScenesMakeAreBounded) {
         EXPECT_EQ(parts.error().text(),
                   "m.gltf: the model's scenes make more than 100,000 parts, past the importer's "
                   "limit");
+    }
+}
+
+// The document is the first level of its nesting and its "extras" hold the
+// rest. Past the engine's JSON limit of 127 levels it is refused before
+// anything follows the nesting by recursion, in a text file and in a
+// container alike; brackets inside a string are no nesting.
+TEST(ModelImport, NestingPastTheJsonLimitIsRefusedBeforeItIsFollowed) {
+    const auto arrays = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+    struct Case {
+        const char* what;
+        std::string extras;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"127 levels", arrays(126), false},
+        {"128 levels", arrays(127), true},
+        {"20,001 levels", arrays(20000), true},
+        {"brackets in a string", "\"" + std::string(20000, '[') + "\\\"[\"", false},
+    };
+    for (const Case& c : cases) {
+        Gltf gltf;
+        gltf.extras = c.extras;
+        for (const auto& [container, bytes] :
+             {std::pair{"gltf", gltf.text()}, std::pair{"glb", gltf.glb()}}) {
+            SCOPED_TRACE(fmt::format("{} as {}", c.what, container));
+            auto parts = import("deep.gltf", bytes);
+            if (!c.refused) {
+                EXPECT_TRUE(parts) << parts.error().text();
+                continue;
+            }
+            ASSERT_FALSE(parts);
+            EXPECT_EQ(parts.error().text(),
+                      "deep.gltf: invalid glTF: the document nests arrays and objects more than "
+                      "127 levels deep, past the reader's limit");
+        }
     }
 }
 
