@@ -327,6 +327,21 @@ def model_seeds(root):
                    "meshes": [{"primitives": [{"attributes": {}, "mode": 0}] * 1000}],
                    "nodes": [{"mesh": 0}], "scenes": [{"nodes": [0] * 2000}], "scene": 0}
     seeds.append(pack([("model.gltf", json.dumps(points_only, separators=(",", ":")).encode())]))
+    # A node of 999 children of one triangle each that the scene names a
+    # thousand times: within the visit bounds, 999,000 parts in 17 KB, had
+    # the importer no bound on them.
+    many_parts = {"asset": {"version": "2.0"},
+                  "buffers": [{"byteLength": len(buffer), "uri": embedded}],
+                  "bufferViews": document(None)["bufferViews"][:2],
+                  "accessors": document(None)["accessors"][:2],
+                  "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+                  "nodes": [{"children": list(range(1, 1000))}] + [{"mesh": 0}] * 999,
+                  "scenes": [{"nodes": [0] * 1000}], "scene": 0}
+    seeds.append(pack([("model.gltf", json.dumps(many_parts, separators=(",", ":")).encode())]))
+    # Twenty thousand arrays nested in the extras, 40 KB that a reader
+    # recursing over the document would follow off its stack.
+    deep = b'{"asset":{"version":"2.0"},"extras":' + b"[" * 20000 + b"]" * 20000 + b"}"
+    seeds.append(pack([("model.gltf", deep)]))
     text = json.dumps(document(None)).encode()
     text += b" " * (-len(text) % 4)
     bin_chunk = buffer + b"\0" * (-len(buffer) % 4)

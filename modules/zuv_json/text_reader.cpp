@@ -456,6 +456,28 @@ Result<std::string_view> TextReader::read_string() {
     return parse_string(scratch_);
 }
 
+bool nests_past_max_depth(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;  // the escaped byte, a quote perhaps
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 // At an opening bracket: one level deeper, or the recursion limit.
 Result<void> TextReader::enter(char bracket) {
     (void)bracket;

@@ -14,6 +14,13 @@
 
 namespace zuv_json {
 
+// Whether a JSON text's arrays and objects nest deeper than max_depth, by
+// one pass over its brackets outside strings that never recurses. It lets
+// a caller refuse, by the rule of this reader, a document that a reader
+// recursing over it (another library's) would follow off its stack. A text
+// that is not JSON may be counted wrongly; reading it refuses it anyway.
+bool nests_past_max_depth(std::string_view text);
+
 class TextReader final : public Reader {
   public:
     // The text must outlive the reader.

@@ -27,13 +27,6 @@ using Vec3 = std::array<float, 3>;
 
 namespace {
 
-// One mesh of the model as the preview thins it.
-struct PreviewMesh {
-    std::vector<Vec3> positions;
-    std::vector<std::uint32_t> indices;
-    std::array<float, 4> colour{};
-};
-
 bool finite(const Vec3& p) {
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
@@ -254,16 +247,19 @@ Result<ModelPreview> model_thumbnail(const zuv_resource::ProjectResources& resou
     auto meshes = zuv_render::is_model_asset_path(path) ? model_folder_meshes(resources, path)
                                                         : model_file_meshes(resources, path);
     if (!meshes) return std::unexpected(std::move(meshes.error()));
+    return thin_preview_meshes(*meshes);
+}
 
+Result<ModelPreview> thin_preview_meshes(std::span<const PreviewMesh> meshes) {
     ModelPreview preview;
-    for (const PreviewMesh& mesh : *meshes) preview.source_triangles += mesh.indices.size() / 3;
+    for (const PreviewMesh& mesh : meshes) preview.source_triangles += mesh.indices.size() / 3;
     const std::uint64_t step = std::max<std::uint64_t>(
         1, (preview.source_triangles + kPreviewTriangles - 1) / kPreviewTriangles);
 
     Vec3 min{}, max{};
     min.fill(std::numeric_limits<float>::infinity());
     max.fill(-std::numeric_limits<float>::infinity());
-    for (const PreviewMesh& mesh : *meshes) {
+    for (const PreviewMesh& mesh : meshes) {
         for (const Vec3& p : mesh.positions) {
             if (!finite(p)) continue;
             for (int a = 0; a < 3; ++a) {
@@ -285,9 +281,16 @@ Result<ModelPreview> model_thumbnail(const zuv_resource::ProjectResources& resou
         return Vec3{(p[0] - centre[0]) / radius, (p[1] - centre[1]) / radius,
                     (p[2] - centre[2]) / radius};
     };
-    for (const PreviewMesh& mesh : *meshes) {
+    // The step runs over the model's triangles, not each mesh's: were each
+    // mesh's first triangle taken, a model of many one-triangle meshes
+    // would keep them all.
+    std::uint64_t first = 0;  // the model's number of the mesh's first triangle
+    std::uint64_t next = 0;   // the model's number of the next triangle taken
+    for (const PreviewMesh& mesh : meshes) {
         const std::size_t count = mesh.positions.size();
-        for (std::uint64_t t = 0; 3 * t + 2 < mesh.indices.size(); t += step) {
+        const std::uint64_t triangles = mesh.indices.size() / 3;
+        for (; next < first + triangles; next += step) {
+            const std::uint64_t t = next - first;
             const std::uint32_t a = mesh.indices[3 * t];
             const std::uint32_t b = mesh.indices[3 * t + 1];
             const std::uint32_t c = mesh.indices[3 * t + 2];
@@ -296,6 +299,7 @@ Result<ModelPreview> model_thumbnail(const zuv_resource::ProjectResources& resou
             if (!finite(pa) || !finite(pb) || !finite(pc)) continue;
             preview.triangles.push_back(PreviewTriangle{mesh.colour, fit(pa), fit(pb), fit(pc)});
         }
+        first += triangles;
     }
     if (preview.triangles.empty()) return zuv_base::fail("The model has no readable triangles");
     return preview;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,7 @@ namespace zuv_preview {
 inline constexpr std::uint64_t kImageInputLimit = 67'108'864;  // 64 MiB
 // The longest side of an SVG's bitmap.
 inline constexpr double kSvgSideLimit = 2048.0;
-// About how many triangles a model preview keeps.
+// The most triangles a model preview keeps.
 inline constexpr std::uint64_t kPreviewTriangles = 24000;
 
 struct PreviewTriangle {
@@ -35,6 +36,13 @@ struct PreviewTriangle {
 struct ModelPreview {
     std::vector<PreviewTriangle> triangles;  // never empty
     std::uint64_t source_triangles = 0;      // before thinning
+};
+
+// One mesh of a model as the preview reads it, before thinning.
+struct PreviewMesh {
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::uint32_t> indices;  // three a triangle
+    std::array<float, 4> colour{};       // RGBA
 };
 
 // A file's first bytes, at most `limit`, and whether it is longer.
@@ -70,9 +78,16 @@ zuv_base::Result<zuv_resource::Image> svg_thumbnail(std::span<const std::uint8_t
                                                     std::string_view extension);
 
 // An imported model folder's manifest (its rest frame, else its first
-// frame with geometry) or a glTF, GLB or OBJ file, thinned to about 24000
-// triangles: every n-th triangle of each mesh, n = ceil(total / 24000).
+// frame with geometry) or a glTF, GLB or OBJ file, made a preview by
+// thin_preview_meshes.
 zuv_base::Result<ModelPreview> model_thumbnail(const zuv_resource::ProjectResources& resources,
                                                std::string_view path);
+
+// The meshes fitted into the unit cube and thinned to at most 24000
+// triangles however many meshes hold them: every n-th triangle of the
+// model, n = ceil(total / 24000), counted across the meshes in order. A
+// triangle naming a missing vertex or a position that is not finite is
+// passed over.
+zuv_base::Result<ModelPreview> thin_preview_meshes(std::span<const PreviewMesh> meshes);
 
 }  // namespace zuv_preview

@@ -241,6 +241,31 @@ TEST(TextReader, NestingLimitIs127Levels) {
               "recursion limit exceeded at line 1 column 155");
 }
 
+// The count made before another library recurses over a text: the
+// reader's levels, with brackets inside strings (past an escaped quote
+// too) not counted.
+TEST(NestsPastMaxDepth, CountsTheLevelsTheReaderAllows) {
+    const auto arrays = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+    struct Row {
+        const char* what;
+        std::string text;
+        bool past;
+    };
+    const Row rows[] = {
+        {"127 levels", nested(127), false},
+        {"128 levels", nested(128), true},
+        {"20,000 levels", arrays(20000), true},
+        {"two of 127 levels side by side", "[" + arrays(126) + "," + arrays(126) + "]", false},
+        {"brackets in a string",
+         "[\"" + std::string(200, '[') + "\\\"" + std::string(200, '{') + "\"]", false},
+    };
+    for (const Row& c : rows) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(zuv_json::nests_past_max_depth(c.text), c.past);
+        EXPECT_EQ(outcome<Value>(c.text) != "ok", c.past);
+    }
+}
+
 // The typed readers and the record helper: messages and positions.
 TEST(Record, DocumentReadingRules) {
     const Case cases[] = {

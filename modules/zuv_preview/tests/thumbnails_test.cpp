@@ -245,6 +245,37 @@ TEST(ModelThumbnail, ThinsToAbout24000TrianglesInsideTheUnitCube) {
     }
 }
 
+// The step counts the model's triangles across its meshes, so a model of
+// many small meshes keeps no more than one of a single mesh.
+TEST(ThinPreviewMeshes, KeepsAtMost24000TrianglesHoweverManyMeshesHoldThem) {
+    struct Case {
+        const char* what;
+        std::size_t meshes;
+        std::uint32_t triangles;  // in each mesh
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"one mesh of 48,000: every second", 1, 48000, 24000},
+        {"24,000 in three meshes: all", 3, 8000, 24000},
+        {"100,000 one-triangle meshes: every fifth", 100'000, 1, 20000},
+        {"30,000 meshes of two: every third, across them", 30'000, 2, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreviewMesh mesh;
+        for (std::uint32_t t = 0; t < c.triangles; ++t) {
+            const float x = static_cast<float>(t);
+            mesh.positions.insert(mesh.positions.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+            mesh.indices.insert(mesh.indices.end(), {3 * t, 3 * t + 1, 3 * t + 2});
+        }
+        const std::vector<PreviewMesh> meshes(c.meshes, mesh);
+        auto preview = thin_preview_meshes(meshes);
+        ASSERT_TRUE(preview) << preview.error().text();
+        EXPECT_EQ(preview->source_triangles, c.meshes * c.triangles);
+        EXPECT_EQ(preview->triangles.size(), c.kept);
+    }
+}
+
 TEST(ModelThumbnail, RefusesModelsWithoutExtent) {
     Project project;
     project.write("models/point.obj", triangles_obj(3, true));

@@ -33,6 +33,11 @@ inline constexpr std::uint64_t kModelNodeVisitLimit = 1'000'000;
 // The most mesh primitives that walk may look at, counting a mesh's each
 // time a node names it: one that makes no part costs no bytes.
 inline constexpr std::uint64_t kModelPrimitiveVisitLimit = 1'000'000;
+// The most parts that walk may make. Within the visit limits a scene can
+// still name a node of a thousand small meshes a thousand times, and each
+// part costs its user (the thumbnail, drawn every frame) more than its
+// bytes; no real model comes near it.
+inline constexpr std::uint64_t kModelPartLimit = 100'000;
 
 // `path` is the model's project resource path: it picks the format by its
 // suffix, anchors relative references and is quoted in messages.

@@ -13,6 +13,7 @@
 #include <tiny_gltf.h>
 #include <nlohmann/json.hpp>
 
+#include "zuv_json/text_reader.hpp"
 #include "zuv_resource/editor/model_formats.hpp"
 #include "zuv_resource/model_asset.hpp"
 
@@ -264,6 +265,14 @@ Result<Document> parse_document(std::span<const std::uint8_t> bytes) {
         if (!json) return std::unexpected(std::move(json.error()));
         json_text = *json;
     }
+    // The rewrite below and the glTF reader follow the document's nesting
+    // by recursion, which a few kilobytes of brackets would run off the
+    // stack: past the engine's own JSON limit it is refused first.
+    static_assert(zuv_json::max_depth == 127, "the refusal states the limit");
+    if (zuv_json::nests_past_max_depth(json_text))
+        return zuv_base::fail(
+            "the document nests arrays and objects more than 127 levels deep, past the reader's "
+            "limit");
     nlohmann::json root = nlohmann::json::parse(json_text, nullptr, false);
     if (root.is_discarded()) return zuv_base::fail("the document is not valid JSON");
     if (!root.is_object()) return zuv_base::fail("the document is not a JSON object");
@@ -589,6 +598,12 @@ Result<std::vector<ModelPart>> import_gltf(std::string_view path,
             if (position_attr == primitive.attributes.end()) continue;
             auto positions = read_vec3(m, *buffers, position_attr->second);
             if (!positions) continue;
+            static_assert(kModelPartLimit == 100'000, "the refusal states the limit");
+            if (parts.size() == kModelPartLimit)
+                return zuv_base::fail(
+                    "{}: the model's scenes make more than 100,000 parts, past the importer's "
+                    "limit",
+                    path);
 
             ModelPart part;
             for (const Vec3& v : *positions) {

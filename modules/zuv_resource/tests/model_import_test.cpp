@@ -49,6 +49,10 @@ void append(Bytes& out, std::initializer_list<T> values) {
 struct Gltf {
     Bytes buffer;
     json doc;
+    // JSON text of the document's "extras", spliced into its text as it
+    // stands, so a nesting that the test's own JSON library would follow
+    // by recursion never passes through it.
+    std::string extras;
 
     Gltf() {
         append<float>(buffer, {0, 0, 0, 1, 0, 0, 0, 1, 0});
@@ -75,12 +79,12 @@ struct Gltf {
         doc["buffers"] =
             json::array({{{"byteLength", buffer.size()}, {"uri", uri_prefix + base64(buffer)}}});
     }
-    Bytes text() const { return bytes_of(doc.dump()); }
+    Bytes text() const { return bytes_of(dump(doc)); }
     // The same document as a GLB container, the buffer in its BIN chunk.
     Bytes glb(bool with_bin = true) const {
         json d = doc;
         d["buffers"] = json::array({{{"byteLength", buffer.size()}}});
-        std::string j = d.dump();
+        std::string j = dump(d);
         while (j.size() % 4) j += ' ';
         Bytes bin = buffer;
         while (bin.size() % 4) bin.push_back(0);
@@ -95,6 +99,12 @@ struct Gltf {
         std::uint32_t total = static_cast<std::uint32_t>(out.size());
         std::memcpy(out.data() + 8, &total, 4);
         return out;
+    }
+    std::string dump(const json& d) const {
+        if (extras.empty()) return d.dump();
+        std::string text = d.dump();
+        text.insert(text.size() - 1, ",\"extras\":" + extras);
+        return text;
     }
 };
 
@@ -398,6 +408,83 @@ TEST(ModelImport, TheVisitsOfTheScenesAreBounded) {
         }
         ASSERT_FALSE(parts);
         EXPECT_EQ(parts.error().text(), c.refusal);
+    }
+}
+
+// Within the visit limits a scene can still name a node of many small
+// meshes over and over, each time making a part of each: node 0 has
+// one-triangle mesh children, and each lone root one more.
+TEST(ModelImport, ThePartsTheScenesMakeAreBounded) {
+    struct Case {
+        const char* name;
+        int children;  // of node 0, each with the triangle's mesh
+        int repeats;   // of node 0 in the scene
+        int lone_roots;
+        bool refused;
+    };
+    static_assert(kModelPartLimit == 100'000);
+    const Case cases[] = {
+        {"the limit's parts", 1000, 100, 0, false},
+        {"a part past the limit", 1000, 100, 1, true},
+        {"a 17 KB file of 999,000 parts within the visit limits", 999, 1000, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gltf gltf;
+        json children = json::array();
+        for (int n = 1; n <= c.children; ++n) children.push_back(n);
+        gltf.doc["nodes"] = json::array({{{"children", children}}});
+        for (int n = 0; n < c.children + c.lone_roots; ++n)
+            gltf.doc["nodes"].push_back({{"mesh", 0}});
+        std::vector<int> roots(static_cast<std::size_t>(c.repeats), 0);
+        for (int n = 0; n < c.lone_roots; ++n) roots.push_back(c.children + 1 + n);
+        gltf.doc["scenes"][0]["nodes"] = roots;
+        auto parts = import("m.gltf", gltf.text());
+        if (!c.refused) {
+            ASSERT_TRUE(parts) << parts.error().text();
+            EXPECT_EQ(parts->size(), kModelPartLimit);
+            continue;
+        }
+        ASSERT_FALSE(parts);
+        EXPECT_EQ(parts.error().text(),
+                  "m.gltf: the model's scenes make more than 100,000 parts, past the importer's "
+                  "limit");
+    }
+}
+
+// The document is the first level of its nesting and its "extras" hold the
+// rest. Past the engine's JSON limit of 127 levels it is refused before
+// anything follows the nesting by recursion, in a text file and in a
+// container alike; brackets inside a string are no nesting.
+TEST(ModelImport, NestingPastTheJsonLimitIsRefusedBeforeItIsFollowed) {
+    const auto arrays = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+    struct Case {
+        const char* what;
+        std::string extras;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"127 levels", arrays(126), false},
+        {"128 levels", arrays(127), true},
+        {"20,001 levels", arrays(20000), true},
+        {"brackets in a string", "\"" + std::string(20000, '[') + "\\\"[\"", false},
+    };
+    for (const Case& c : cases) {
+        Gltf gltf;
+        gltf.extras = c.extras;
+        for (const auto& [container, bytes] :
+             {std::pair{"gltf", gltf.text()}, std::pair{"glb", gltf.glb()}}) {
+            SCOPED_TRACE(fmt::format("{} as {}", c.what, container));
+            auto parts = import("deep.gltf", bytes);
+            if (!c.refused) {
+                EXPECT_TRUE(parts) << parts.error().text();
+                continue;
+            }
+            ASSERT_FALSE(parts);
+            EXPECT_EQ(parts.error().text(),
+                      "deep.gltf: invalid glTF: the document nests arrays and objects more than "
+                      "127 levels deep, past the reader's limit");
+        }
     }
 }
 
