@@ -142,6 +142,8 @@ void create_new_asset(EditorState& state, UiState& ui_state, const AreaLinks& li
                 return;
             }
             state.new_scene(path);
+            // A refused new scene has said why; the open one is not it.
+            if (state.scene_path != path) return;
             if (auto saved = state.save_scene(); !saved) {
                 state.report_error(saved.error());
                 return;

@@ -78,6 +78,32 @@ zuv_core::App make_app(std::filesystem::path root, const zuv_resource::ProjectCo
     return app;
 }
 
+// Whether nothing at all stands at the project path `path` as spelled (no
+// file, folder, link or device), so that a scene the editor makes may take
+// that name; an error when the place cannot be looked at.
+zuv_base::Result<bool> nothing_at(const zuv_resource::ProjectResources& resources,
+                                  std::string_view path) {
+    auto native = resources.resolve_path(path);
+    if (!native) return std::unexpected(std::move(native.error()));
+    std::error_code code;
+    const auto type = std::filesystem::symlink_status(*native, code).type();
+    if (type == std::filesystem::file_type::none) {
+        return std::unexpected(
+            zuv_resource::system_error(code).with_context("looking at {}", path));
+    }
+    return type == std::filesystem::file_type::not_found;
+}
+
+// What the editor says when zuv.project spells its main scene so that the
+// operating system finds no file ("main.zscene/"), while the file's own
+// name does: the player, which reads the name as written, cannot start.
+std::string unreadable_main_scene_message(std::string_view written, std::string_view name) {
+    return fmt::format(
+        "zuv.project names the main scene `{}`, which the player cannot read: write main_scene "
+        "= \"{}\" there instead. The editor opened {} and saves it under that name.",
+        written, name, name);
+}
+
 void set_elapsed_zero(World& world) {
     if (auto time = world.get_resource_mut<zuv_core::Time>()) time->elapsed = 0.0;
 }
@@ -517,20 +543,32 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     saved = baseline;
     refresh_assets(true);
 
-    // Only a missing main scene means "no scene yet": anything else in its
-    // place (a folder, a FIFO, a path out of the project) fails to open,
-    // naming it, rather than being replaced by a starter scene on save.
+    // Only a main scene missing in every spelling means "no scene yet":
+    // anything else in its place (a folder, a FIFO, a path out of the
+    // project) fails to open, naming it, rather than being replaced by a
+    // starter scene on save. The scene is named, and saved, as its file's
+    // own name, so a spelling the operating system reads as no file
+    // ("main.zscene/") still finds the user's scene.
     const std::string main_scene = project->config.project.main_scene;
-    auto native = project->resources.resolve_path(main_scene);
-    std::error_code code;
-    if (native && std::filesystem::symlink_status(*native, code).type() ==
-                      std::filesystem::file_type::not_found) {
+    const auto name = zuv_resource::normal_path(main_scene);
+    const bool missing_as_written = nothing_at(project->resources, main_scene).value_or(false);
+    const bool missing =
+        missing_as_written && name && nothing_at(project->resources, *name).value_or(false);
+    if (missing) {
         new_scene(main_scene);
     } else if (auto opened = open_scene(main_scene); !opened) {
         return opened;
     }
     console_mut()->push(ConsoleLevel::Info, kConsoleSource,
                         fmt::format("opened project {}", project->config.project.title));
+    if (missing_as_written && !missing) {
+        // Said here, once a project opens, and nowhere else: zuv.project is
+        // the user's, and the editor leaves its text as written. The
+        // Console's line is also the log's.
+        const std::string text = unreadable_main_scene_message(main_scene, *scene_path);
+        console_mut()->push(ConsoleLevel::Warning, kConsoleSource, text);
+        set_status(text);
+    }
     return {};
 }
 
@@ -637,9 +675,22 @@ void EditorState::new_scene(std::string_view path) {
         report_error(zuv_base::Error("Stop the game before making a new scene."));
         return;
     }
-    report_error(apply_scene_document(starter_scene_3d()));
     auto name = zuv_resource::normal_path(path);
-    scene_path = name ? std::move(*name) : std::string(path);
+    if (!name) {
+        report_error(name.error());
+        return;
+    }
+    // A starter scene given the name of something it never read would be
+    // saved over it; whatever stands there is the user's.
+    if (project) {
+        auto free = nothing_at(project->resources, *name);
+        if (!free || !*free) {
+            report_error(free ? zuv_base::Error::msg("{} already exists", *name) : free.error());
+            return;
+        }
+    }
+    report_error(apply_scene_document(starter_scene_3d()));
+    scene_path = std::move(*name);
     scene_text.reset();
     scene_refused.reset();
     selection.reset();

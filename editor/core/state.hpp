@@ -213,6 +213,9 @@ class EditorState {
     zuv_base::Result<void> open_scene(std::string_view path);
     zuv_base::Result<void> save_scene();
     zuv_base::Result<void> save_scene_if_changed();
+    // The starter scene, unsaved, named `path` in its normal form. Refused
+    // (reported, the open scene kept) while playing and where anything
+    // already stands at that name, which the new scene would be saved over.
     void new_scene(std::string_view path);
     // Stops the scene's running state (the module table's reset_scene
     // column), empties the world and spawns the document; the spawned

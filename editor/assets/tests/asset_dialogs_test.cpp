@@ -165,6 +165,16 @@ TEST_F(AssetDialogsTest, NewSceneRefusesTheNameOfAnExistingScene) {
     EXPECT_EQ(read("scenes/level.zscene"), worked_on) << "the scene survives byte for byte";
     EXPECT_EQ(state.scene_path, main_scene) << "the open scene stays";
     EXPECT_EQ(status(), "scenes/level.zscene already exists");
+
+    // A folder of that name is refused too, and no scene is said made.
+    fs::create_directories(project_folder() / "scenes/folder.zscene");
+    begin_new_asset(state, ui_state, kNewScene);
+    harness.frames(3);
+    type("Folder");
+    harness.click("new_asset_create");
+    EXPECT_EQ(state.scene_path, main_scene);
+    EXPECT_EQ(status(), "scenes/folder.zscene already exists");
+    EXPECT_NE(state.console_mut()->lines().back().text, "created scenes/folder.zscene");
 }
 
 TEST_F(AssetDialogsTest, TheButtonsStandWhereTheyStayFromTheFirstFrame) {

@@ -223,6 +223,88 @@ TEST_F(StateTest, MissingMainSceneStartsANewUnsavedScene) {
     EXPECT_FALSE(state.is_scene_dirty());
 }
 
+// zuv.project spells the main scene by hand; a spelling under which the
+// operating system finds no file ("main.zscene/") still names the user's
+// scene when the file's own name does. That scene opens whole and is saved
+// back under its own name, never replaced by a starter scene, and the
+// editor says once what to write for the player, whose reading of the name
+// fails. Only a scene missing in every spelling starts a new one.
+TEST_F(StateTest, EverySpellingOfTheMainSceneOpensItsFile) {
+    struct Case {
+        std::string written;
+        bool file = true;  // main.zscene exists
+        bool told = true;  // the editor says the spelling fails the player
+    };
+    const Case cases[] = {
+        {.written = "main.zscene/"},
+        {.written = "./main.zscene/"},
+        {.written = "main.zscene//"},
+        {.written = "./main.zscene", .told = false},
+        {.written = "main.zscene/", .file = false, .told = false},
+        {.written = "main.zscene", .file = false, .told = false},
+    };
+    // The user's scene: more than the starter scene that must not replace it.
+    open();
+    for (ObjectKind kind : {ObjectKind::Sphere, ObjectKind::Torus, ObjectKind::Light})
+        state.spawn_object(kind);
+    ASSERT_TRUE(state.save_scene());
+    const std::string scene = read("main.zscene");
+    ASSERT_EQ(SceneFile::parse(scene)->entities.size(), 6u);
+    const std::string settings = read("zuv.project");
+    const std::string line = "main_scene = \"main.zscene\"";
+    const std::size_t at = settings.find(line);
+    ASSERT_NE(at, std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string spelled = std::string(settings).replace(
+            at, line.size(), fmt::format("main_scene = \"{}\"", c.written));
+        write("zuv.project", spelled);
+        fs::remove(project_folder() / "main.zscene");
+        if (c.file) write("main.zscene", scene);
+        const std::string told = fmt::format(
+            "zuv.project names the main scene `{}`, which the player cannot read: write "
+            "main_scene = \"main.zscene\" there instead. The editor opened main.zscene and saves "
+            "it under that name.",
+            c.written);
+
+        auto opened = state.open_project(project_folder());
+        ASSERT_TRUE(opened) << opened.error().text();
+        EXPECT_EQ(state.scene_path, "main.zscene");
+        if (c.file) {
+            EXPECT_EQ(names(), (std::vector<std::string>{"Camera", "Sun", "Cube", "Sphere", "Torus",
+                                                         "Light"}));
+            EXPECT_EQ(state.baseline, *SceneFile::parse(scene)) << "every entity of the file";
+        } else {
+            EXPECT_TRUE(scene_documents_equal(state.baseline, starter_scene_3d()));
+        }
+        EXPECT_EQ(state.is_scene_dirty(), !c.file);
+        EXPECT_EQ(lines_with(told), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(state.status ? state.status->text : "", told);
+        }
+
+        // A close saves only a changed scene: two in a row leave the file
+        // as it was, byte for byte (a missing one is written by the first).
+        EXPECT_TRUE(state.save_scene_if_changed());
+        EXPECT_TRUE(state.save_scene_if_changed());
+        ASSERT_TRUE(exists("main.zscene"));
+        if (c.file) {
+            EXPECT_EQ(read("main.zscene"), scene);
+        } else {
+            EXPECT_TRUE(
+                scene_documents_equal(*SceneFile::parse(read("main.zscene")), starter_scene_3d()));
+        }
+
+        // An edit, then a close, puts the edit in that same file.
+        nudge(4.5f);
+        state.record_undo(true);
+        ASSERT_TRUE(state.save_scene_if_changed());
+        EXPECT_EQ(SceneFile::parse(read("main.zscene"))->entities[0].transform.translation.x, 4.5f);
+        EXPECT_EQ(lines_with(told), c.told ? 1u : 0u) << "said once, not at each save";
+        EXPECT_EQ(read("zuv.project"), spelled) << "the user's spelling stays";
+    }
+}
+
 // Only a missing main scene is "no scene yet"; a path that names something
 // else, or a place out of the project, is an error naming it, and no starter
 // scene waits to be saved over it.
@@ -434,6 +516,37 @@ TEST_F(StateTest, NewSceneIsTheStarterSceneUnsaved) {
     EXPECT_TRUE(state.is_scene_dirty());
     EXPECT_EQ(state.saved, SceneFile{});
     EXPECT_TRUE(scene_documents_equal(state.baseline, starter_scene_3d()));
+}
+
+// A new scene named like something that already stands there, however the
+// name is spelled, would be saved over what it never read: it is refused,
+// saying why, and the open scene stays as it was.
+TEST_F(StateTest, NewSceneNeverTakesTheNameOfWhatStandsThere) {
+    struct Case {
+        std::string path;
+        std::string said;
+    };
+    const Case cases[] = {
+        {.path = "main.zscene", .said = "main.zscene already exists"},
+        {.path = "./main.zscene/", .said = "main.zscene already exists"},
+        {.path = "levels/", .said = "levels already exists"},
+        {.path = "../out.zscene",
+         .said = "resource path `../out.zscene` must stay inside the project"},
+    };
+    open(ProjectTemplate::Empty3d);
+    write("levels/one.zscene", read("main.zscene"));
+    nudge(2.0f);
+    state.record_undo(true);
+    const SceneFile edited = state.capture_scene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        state.new_scene(c.path);
+        EXPECT_EQ(state.status ? state.status->text : "", c.said);
+        EXPECT_EQ(state.scene_path, "main.zscene");
+        EXPECT_TRUE(scene_documents_equal(state.capture_scene(), edited));
+        EXPECT_EQ(state.undo_stack.size(), 1u);
+        EXPECT_TRUE(state.is_scene_dirty());
+    }
 }
 
 TEST_F(StateTest, CreatingProjectsSetsTheViewForTheTemplate) {
