@@ -44,6 +44,7 @@ vulkan-validationlayers
 xvfb
 xauth
 libsdl2-dev
+libx11-dev
 libxtst-dev
 glslang-dev
 glslang-tools

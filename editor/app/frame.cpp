@@ -768,7 +768,7 @@ void EditorFrames::keep_needed_size(const zuv_shell::Screen& screen, float ppp) 
 void EditorFrames::update_title() {
     std::string title = window_title(app_.state);
     if (title == last_title_) return;
-    if (window_) SDL_SetWindowTitle(window_->sdl(), title.c_str());
+    if (window_) window_->set_title(title);
     last_title_ = std::move(title);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "zuv_shell/gpu_session.hpp"
+#include "zuv_shell/window_title_internal.hpp"
 
 namespace zuv_shell {
 namespace {
@@ -96,6 +97,7 @@ zuv_base::Result<std::unique_ptr<Window>> Window::open(const WindowSystem& syste
         SDL_CreateWindow(settings.title.c_str(), at[0], at[1], static_cast<int>(settings.width),
                          static_cast<int>(settings.height), flags);
     if (!window) return zuv_base::fail("{}", SDL_GetError());
+    name_window(window, settings.title);
     return std::unique_ptr<Window>(new Window(system, window));
 }
 
@@ -109,6 +111,11 @@ Window::~Window() {
 
 bool Window::focused() const {
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void Window::set_title(std::string_view title) {
+    SDL_SetWindowTitle(window_, std::string(title).c_str());
+    name_window(window_, title);
 }
 
 float Window::pixels_per_point() const {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "zuv_base/error.hpp"
 #include "zuv_base/math.hpp"
@@ -59,9 +60,10 @@ struct WindowSettings {
     bool fullscreen_desktop = false;  // covers the desktop at its own resolution
 };
 
-// One open SDL window, made for Vulkan, where its settings place it. It becomes
-// a presentation target once a GpuSession attaches to it; either of the two
-// may go first: the swapchain and surface go with whichever goes first.
+// One open SDL window, made for Vulkan, where its settings place it, named
+// with their title as set_title names it. It becomes a presentation target
+// once a GpuSession attaches to it; either of the two may go first: the
+// swapchain and surface go with whichever goes first.
 class Window {
   public:
     static zuv_base::Result<std::unique_ptr<Window>> open(const WindowSystem& system,
@@ -74,6 +76,11 @@ class Window {
     // SDL's id of the window, which its events carry.
     std::uint32_t id() const { return id_; }
     bool focused() const;
+    // Names the window `title` (UTF-8), in its title bar and to the window
+    // manager. On X11 both names carry it: the UTF-8 one as it is, the
+    // legacy one in Latin-1 with an ASCII stand-in ("-" for a dash, "*"
+    // for a bullet, "?" at worst) for each character Latin-1 lacks.
+    void set_title(std::string_view title);
     // The drawable area in physical pixels.
     zuv_base::Vec2 inner_size() const { return cursor_.inner_size(); }
     // Physical pixels per point of the window's size (1 when the window

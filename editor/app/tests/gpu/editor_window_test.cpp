@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -29,6 +30,7 @@
 
 #include "server_pointer.hpp"
 #include "test_folder.hpp"
+#include "x_window_names.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/diagram_view.hpp"
@@ -206,6 +208,36 @@ TEST_F(EditorWindowTest, TitleNamesTheSceneAndMarksAnEdit) {
     app.state.spawn_object(ObjectKind::Empty);
     ASSERT_TRUE((*editor)->step());
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Zuv \u2014 No project \u2014 untitled.zscene \u2022");
+}
+
+// A window manager shows the title as the X server holds it, the UTF-8 name
+// and the legacy one with ASCII stand-ins, whatever the C library's locale:
+// from the project's opening, marked after an edit, unmarked after the save.
+TEST_F(EditorWindowTest, TheXServerHoldsTheTitleAsItChanges) {
+    using zuv_shell::testing::XWindowNames;
+    EditorApp app(LaunchOptions{}, dir_ / "game", dir_ / "config");
+    ASSERT_TRUE(
+        app.state.create_project(dir_ / "game", NewProjectChoices{.name = "Caf\u00e9 \u2605"}));
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    ASSERT_TRUE(app.state.scene_path);
+    const std::string scene = *app.state.scene_path;
+    const auto names = [&](bool unsaved) {
+        return XWindowNames{
+            .utf8_type = "UTF8_STRING",
+            .utf8 = "Zuv \u2014 Caf\u00e9 \u2605 \u2014 " + scene + (unsaved ? " \u2022" : ""),
+            .legacy_type = "STRING",
+            .legacy = "Zuv - Caf\xe9 ? - " + scene + (unsaved ? " *" : "")};
+    };
+    SDL_Window* window = (*editor)->window().sdl();
+    ASSERT_TRUE((*editor)->step());
+    EXPECT_EQ(zuv_shell::testing::x_window_names(window), names(false)) << "opened";
+    app.state.spawn_object(ObjectKind::Empty);
+    ASSERT_TRUE((*editor)->step());
+    EXPECT_EQ(zuv_shell::testing::x_window_names(window), names(true)) << "edited";
+    ASSERT_TRUE(app.state.save_scene());
+    ASSERT_TRUE((*editor)->step());
+    EXPECT_EQ(zuv_shell::testing::x_window_names(window), names(false)) << "saved";
 }
 
 TEST_F(EditorWindowTest, CloseSavesTheChangedSceneThenShutsDown) {

@@ -9,11 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "allocation_counter.hpp"
 #include "test_program.hpp"
+#include "x_window_names.hpp"
 #include "zuv_base/fatal.hpp"
 #include "zuv_shell/frame_loop.hpp"
 #include "zuv_shell/gpu_session.hpp"
@@ -266,6 +268,44 @@ TEST_F(ShellWindow, SteadyTurnsAllocateNothing) {
         allocations = counted.allocations();
     }
     EXPECT_EQ(allocations, 0u);
+}
+
+// The window manager reads a window's names from the X server: the UTF-8
+// one as given, the legacy one in Latin-1 with stand-ins, whatever the C
+// library's locale, from the window's opening and at each change after.
+TEST_F(ShellWindow, TheXServerHoldsTheWindowsNamesAtOpeningAndEachChange) {
+    struct Row {
+        std::string_view title;
+        std::string_view utf8{};  // what _NET_WM_NAME holds; the title when empty
+        std::string_view legacy;
+    };
+    const Row rows[] = {
+        // The title the window opens with, as a game's opens with its own.
+        {.title = "Orchard Run\u2026", .legacy = "Orchard Run..."},
+        {.title = "Zuv", .legacy = "Zuv"},
+        // Latin-1 letters stay, the dashes and the unsaved mark read as ASCII.
+        {.title = "Zuv \u2014 Caf\u00e9 \u2014 main.zscene \u2022",
+         .legacy = "Zuv - Caf\xe9 - main.zscene *"},
+        {.title = "\u201cRun\u201d \u2013 it\u2019s", .legacy = "\"Run\" - it's"},
+        // One "?" per character without a stand-in, however many bytes.
+        {.title = "\u2161 \u2605 \U0001F3AE", .legacy = "? ? ?"},
+        // A byte that is no UTF-8 (Latin-1 text) is named as U+FFFD, not
+        // passed on.
+        {.title = "Caf\xe9!", .utf8 = "Caf\uFFFD!", .legacy = "Caf?!"},
+    };
+    auto window = Window::open(*system_, {.title = std::string(rows[0].title)});
+    ASSERT_TRUE(window) << window.error().text();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.legacy);
+        if (&row != &rows[0]) (*window)->set_title(row.title);
+        const std::optional<XWindowNames> names = x_window_names((*window)->sdl());
+        ASSERT_TRUE(names) << "not an X11 window";
+        EXPECT_EQ(*names,
+                  (XWindowNames{.utf8_type = "UTF8_STRING",
+                                .utf8 = std::string(row.utf8.empty() ? row.title : row.utf8),
+                                .legacy_type = "STRING",
+                                .legacy = std::string(row.legacy)}));
+    }
 }
 
 }  // namespace
