@@ -434,10 +434,17 @@ std::size_t EditorFrames::events_waiting() const {
     return count;
 }
 
-void EditorFrames::end_field_edits() {
-    app_.ui_ctx.end_field_edit();
+bool EditorFrames::end_field_edits() {
+    bool any = false;
+    const auto end = [&](zuv_ui::Context& ui) {
+        if (!ui.text_input_area()) return;
+        ui.end_field_edit();
+        any = true;
+    };
+    end(app_.ui_ctx);
     if (dialogs_)
-        for (const auto& dialog : dialogs_->windows()) dialog->ui->end_field_edit();
+        for (const auto& dialog : dialogs_->windows()) end(*dialog->ui);
+    return any;
 }
 
 void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* window) {

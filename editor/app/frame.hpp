@@ -209,8 +209,9 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     std::size_t events_waiting() const;
     // The field holding the keyboard, in any of the editor's windows, ends
     // its edit in the next pass as Return would (zuv_ui::Context::
-    // end_field_edit): what it shows is applied.
-    void end_field_edits();
+    // end_field_edit): what it shows is applied. False when no field holds
+    // it, and the next pass ends nothing.
+    bool end_field_edits();
     // The main window asked to close.
     bool close_requested() const { return close_requested_; }
     // The close was refused: the window stays open.

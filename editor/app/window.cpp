@@ -86,8 +86,7 @@ void EditorWindow::finish_input() {
         loop_->settle(*frames_, kStep);
     // An edit made while a field holds the keyboard becomes an undo step,
     // and marks its document unsaved, only once the field is left.
-    frames_->end_field_edits();
-    loop_->settle(*frames_, kStep);
+    if (frames_->end_field_edits()) loop_->settle(*frames_, kStep);
 }
 
 bool EditorWindow::close() {
