@@ -123,6 +123,8 @@ Result<AssetPreviewContent> fab(const zuv_resource::ProjectResources& resources,
     if (!document) return std::unexpected(std::move(document.error()));
     zuv_preview::ModelPreview out;
     std::unordered_map<std::uint32_t, zuv_base::Mat4> worlds;
+    // A model placed many times is read once.
+    std::unordered_map<std::string, zuv_preview::ModelPreview> models;
     for (const auto& record : document->entities) {
         zuv_base::Mat4 world = record.transform.to_matrix();
         if (record.parent) {
@@ -135,8 +137,13 @@ Result<AssetPreviewContent> fab(const zuv_resource::ProjectResources& resources,
         const auto& model = *record.model;
         const std::array<float, 4> tint{model.color.x, model.color.y, model.color.z, model.color.w};
         if (!model.mesh_asset.empty()) {
-            auto mesh = model_preview(resources, model.mesh_asset, stop);
-            if (!mesh) return std::unexpected(std::move(mesh.error()));
+            auto known = models.find(model.mesh_asset);
+            if (known == models.end()) {
+                auto read = model_preview(resources, model.mesh_asset, stop);
+                if (!read) return std::unexpected(std::move(read.error()));
+                known = models.emplace(model.mesh_asset, std::move(*read)).first;
+            }
+            const zuv_preview::ModelPreview* mesh = &known->second;
             for (const auto& t : mesh->triangles) {
                 zuv_preview::PreviewTriangle w;
                 for (int c = 0; c < 4; ++c) w.colour[c] = t.colour[c] * tint[c];
@@ -161,6 +168,8 @@ Result<AssetPreviewContent> fab(const zuv_resource::ProjectResources& resources,
     }
     if (out.source_triangles == 0)
         return zuv_base::fail("The Fab has no 3D model geometry to preview");
+    // Each model was thinned alone: many of them together are thinned again.
+    zuv_preview::thin_gathered_preview(out);
     return out;
 }
 

@@ -250,6 +250,16 @@ Result<ModelPreview> model_thumbnail(const zuv_resource::ProjectResources& resou
     return thin_preview_meshes(*meshes);
 }
 
+void thin_gathered_preview(ModelPreview& preview) {
+    std::vector<PreviewTriangle>& all = preview.triangles;
+    const std::uint64_t step =
+        std::max<std::uint64_t>(1, (all.size() + kPreviewTriangles - 1) / kPreviewTriangles);
+    if (step == 1) return;
+    std::size_t kept = 0;
+    for (std::size_t t = 0; t < all.size(); t += step) all[kept++] = all[t];
+    all.resize(kept);
+}
+
 Result<ModelPreview> thin_preview_meshes(std::span<const PreviewMesh> meshes) {
     ModelPreview preview;
     for (const PreviewMesh& mesh : meshes) preview.source_triangles += mesh.indices.size() / 3;

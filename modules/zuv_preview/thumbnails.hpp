@@ -90,4 +90,9 @@ zuv_base::Result<ModelPreview> model_thumbnail(const zuv_resource::ProjectResour
 // passed over.
 zuv_base::Result<ModelPreview> thin_preview_meshes(std::span<const PreviewMesh> meshes);
 
+// Thins a preview gathered from several previews (a Fab's models) by the
+// same rule: every n-th of its triangles, n = ceil(count / 24000), so that
+// many models draw as quickly as one.
+void thin_gathered_preview(ModelPreview& preview);
+
 }  // namespace zuv_preview

@@ -193,6 +193,24 @@ TEST_F(PreviewTest, FabsGatherTheirModelsInWorldSpace) {
     for (const auto& t : mesh.triangles) EXPECT_LT(std::abs(t.corner_a[0]), 2.0f);
 }
 
+// Each model of a Fab is thinned alone; a Fab of many of them keeps no
+// more triangles than one model would.
+TEST_F(PreviewTest, AFabOfManyModelsKeepsAsFewTrianglesAsOne) {
+    std::string entities;
+    for (int i = 1; i <= 200; ++i) {
+        if (i > 1) entities += ",";
+        entities +=
+            R"({"name": "Ball", "id": )" + std::to_string(i) + R"(, "model": {"mesh": "Sphere"}})";
+    }
+    write_bytes("balls.zfab", R"({"version": 1, "entities": [)" + entities + "]}");
+    auto balls = load("balls.zfab");
+    ASSERT_TRUE(balls) << balls.error().text();
+    const auto& mesh = std::get<zuv_preview::ModelPreview>(*balls);
+    ASSERT_GT(mesh.source_triangles, zuv_preview::kPreviewTriangles) << "the row needs many";
+    EXPECT_LE(mesh.triangles.size(), zuv_preview::kPreviewTriangles);
+    EXPECT_GE(mesh.triangles.size(), zuv_preview::kPreviewTriangles / 2);
+}
+
 TEST(HexDump, RowsOfSixteenBytes) {
     std::vector<std::uint8_t> bytes(20);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
