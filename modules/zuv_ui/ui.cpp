@@ -329,6 +329,32 @@ class EscapeKeepsText {
     float duration_ = 0.0f;
 };
 
+// Before the field `id` is drawn: while it holds the keyboard the library
+// edits its own copy of the text and puts that back every frame, over
+// whatever the program wrote into the text meanwhile (another view of the
+// file saved it). The program's text is the file's: the copy becomes it,
+// the caret kept where it fits and the field's history, of the old text,
+// dropped.
+void take_outside_text(ImGuiID id, const std::string& text) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiInputTextState& state = g.InputTextState;
+    if (g.ActiveId != id || state.ID != id || !state.TextAIsValid || state.TextA.Size == 0) return;
+    if (std::strcmp(state.TextA.Data, text.c_str()) == 0) return;
+    const int length = static_cast<int>(text.size());
+    state.TextW.resize(length + 1);
+    const char* rest = nullptr;
+    state.CurLenW = ImTextStrFromUtf8(state.TextW.Data, state.TextW.Size, text.data(),
+                                      text.data() + length, &rest);
+    state.TextA.resize(length + 1);
+    std::memcpy(state.TextA.Data, text.c_str(), text.size() + 1);
+    state.CurLenA = length;
+    state.CursorClamp();
+    state.Stb.undostate.undo_point = 0;
+    state.Stb.undostate.undo_char_point = 0;
+    state.Stb.undostate.redo_point = STB_TEXTEDIT_UNDOSTATECOUNT;
+    state.Stb.undostate.redo_char_point = STB_TEXTEDIT_UNDOCHARCOUNT;
+}
+
 // The editor's second redo chord, Ctrl+Shift+Z, pressed while the field
 // `id` holds the keyboard: the library reads it only on macOS.
 bool redo_chord_pressed(ImGuiID id) {
@@ -698,6 +724,7 @@ Response Ui::text_edit(std::string_view id, std::string& text, float width, std:
         ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll;
     const StepKeys redo(redo_chord_pressed(ImGui::GetID(label.c_str())) ? CodeStep::redo
                                                                         : CodeStep::none);
+    take_outside_text(ImGui::GetID(label.c_str()), text);
     bool changed;
     if (hint.empty()) {
         changed = ImGui::InputText(label.c_str(), text.data(), text.capacity() + 1, flags,
@@ -775,6 +802,7 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     // and steps in its next: the library reads no key in the frame that
     // gives it the keyboard. It keeps the field's history if no other field
     // was edited meanwhile.
+    take_outside_text(field_id, text);
     CodeStep& pending = context_->memory<CodeStep>(child_id(field_id, "history_step"));
     CodeStep step_now = CodeStep::none;
     if (ImGui::GetActiveID() == field_id) {

@@ -850,6 +850,41 @@ TEST(UiCodeEdit, TypedTextAndTabsGoIntoTheText) {
     EXPECT_TRUE(changed);
 }
 
+// What the program writes into the text of the field holding the keyboard
+// (another view of the file saved it) is what the field then shows and
+// edits: it never puts back the text it held before.
+TEST(UiCodeEdit, AnOutsideWriteWinsOverTheFieldHoldingTheKeyboard) {
+    for (const bool code : {true, false}) {
+        SCOPED_TRACE(code ? "a code field" : "a one-line field");
+        std::string source = "fn main";
+        UiHarness h([&](Ui& ui) {
+            ui.window("editor", {.position = Vec2{0, 0}, .size = Vec2{600, 400}}, [&](Ui& ui) {
+                if (code) {
+                    ui.code_edit("source", source, {500, 200});
+                } else {
+                    ui.text_edit("source", source, 300);
+                }
+                ui.mark("source");
+            });
+        });
+        h.frame();
+        h.click("source");
+        h.set_modifiers({.ctrl = true});
+        h.tap_key("End");
+        h.set_modifiers({});
+        h.type("!");
+        h.frames(2);
+        ASSERT_EQ(source, "fn main!");
+        source = "fn other()";
+        h.frames(2);
+        EXPECT_EQ(source, "fn other()");
+        h.type("?");
+        h.frames(2);
+        EXPECT_NE(source.find("other"), std::string::npos) << source;
+        EXPECT_NE(source.find('?'), std::string::npos) << source;
+    }
+}
+
 // A code field asked to take the keyboard as it appears is typed into with
 // no click, each time it shows again, its text kept (nothing selected for
 // the keys to replace); one that stays shown leaves the keyboard where the
