@@ -177,8 +177,12 @@ class Context {
     // What the user just did opens a field in a later frame (a new window
     // whose field takes the keyboard as it appears, a rename whose field
     // is drawn in the next pass): the keyboard's handover to it begins, or
-    // holds on, as for a field's own ask.
-    void expect_field();
+    // holds on, as for a field's own ask. `only_for_it`: what is typed
+    // meanwhile is that field's alone, so if the handover ends with no
+    // field holding the keyboard the waiting keys and characters are
+    // dropped, not handed to what reads them next (a BackSpace typed for a
+    // new name must never delete the object).
+    void expect_field(bool only_for_it = false);
     // The font family of the innermost style scope ("" outside any).
     std::vector<std::string>& family_stack() { return family_stack_; }
     // The scale of the innermost zoom scope (1 outside any): text sizes
@@ -211,8 +215,9 @@ class Context {
     // reaches another field or a shortcut in between. Counted in frames,
     // never in time.
     struct Handover {
-        std::uint32_t from = 0;  // the item that was active as it began
-        int frames = 0;          // frames ended since it began or was asked on
+        std::uint32_t from = 0;       // the item that was active as it began
+        int frames = 0;               // frames ended since it began or was asked on
+        bool only_for_field = false;  // its keys are dropped if no field comes
     };
     std::optional<Handover> handover_;
     std::uint32_t active_at_start_ = 0;  // the library's active item as the frame began
