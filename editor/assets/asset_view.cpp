@@ -234,6 +234,7 @@ void tile(Ui& ui, const AssetCategory& category, const std::string& path, Editor
     if (placeable) widgets::mark(ui, "model_asset");
     if (name == "Scenes") widgets::mark(ui, "scene_asset");
     ui.hover_text(r, tile_hover_text(name, path));
+    if (r.hovered) ui_state.asset_tile_hovered = true;
     if (r.hovered && !state.playing && ui.key_pressed("F2", false)) store_file_stem(ui_state, path);
     const std::string menu = fmt::format("asset menu {}", path);
     if (r.secondary_clicked) ui.open_popup(menu);

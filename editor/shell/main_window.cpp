@@ -399,6 +399,7 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
     const UiState::ScriptFocus script_focus =
         std::exchange(ui_state.script_editor_focused, UiState::ScriptFocus::none);
     ui_state.rename_selected_object = false;
+    const bool asset_hovered = std::exchange(ui_state.asset_tile_hovered, false);
     // Asked again below, for the field drawn in this frame only.
     ui_state.code_field_step = {};
     // The areas as the last frame drew them, where this frame's presses
@@ -528,7 +529,13 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
         !state.playing && state.selection && state.app.world.is_alive(*state.selection);
     if (pressed(Shortcut::delete_) && editable) state.delete_entity(*state.selection);
     if (pressed(Shortcut::duplicate) && editable) state.duplicate_entity(*state.selection);
-    if (pressed(Shortcut::rename) && editable) ui_state.rename_selected_object = true;
+    if (pressed(Shortcut::rename) && editable && !asset_hovered) {
+        // Its row is renamed where the Objects list shows it; what is typed
+        // meanwhile waits for the field, and is no shortcut's if it fails.
+        bring_objects_to_front(ui_state);
+        ui_state.rename_selected_object = true;
+        ui.context().expect_field(true);
+    }
     move_camera(ui, state, ui_state);
 }
 

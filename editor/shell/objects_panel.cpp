@@ -68,10 +68,16 @@ bool drops_inside(float fraction) {
     return fraction >= 0.25f && fraction <= 0.75f;
 }
 
+// Where the context remembers that the rename field of `entity` was given
+// the keyboard.
+zuv_ui::Id rename_focus_key(Entity entity) {
+    return zuv_ui::child_id("rename_focus_given", zuv_ecs::to_string(entity));
+}
+
 void rename_row(Ui& ui, const ObjectRow& row, std::optional<ObjectRename>& rename,
                 std::vector<ObjectAction>& actions) {
     const std::string key = zuv_ecs::to_string(row.entity);
-    const zuv_ui::Id given = zuv_ui::child_id("rename_focus_given", key);
+    const zuv_ui::Id given = rename_focus_key(row.entity);
     const bool flag = ui.context().memory<bool>(given);
     // Looked up before the field is drawn: the field itself takes both keys.
     const bool escape = flag && ui.key_pressed("Escape", false);
@@ -80,6 +86,10 @@ void rename_row(Ui& ui, const ObjectRow& row, std::optional<ObjectRename>& renam
     const zuv_ui::Response field = widgets::rename_field(ui, static_cast<int>(row.depth),
                                                          rename->text, "rename " + key, given);
     widgets::mark(ui, "object_rename");
+    // Out of view, the field waits for the list to scroll its row in: what
+    // is typed waits with it, for that one frame more.
+    if (!ui.context().memory<bool>(given) && !std::exchange(rename->waited, true))
+        ui.context().expect_field(true);
     if (escape) {
         rename.reset();
         ui.context().forget(given);
@@ -259,7 +269,7 @@ std::string_view object_icon(std::string_view kind_label) {
 }
 
 std::vector<ObjectRow> object_rows(const EditorState& state, const std::set<Entity>& collapsed,
-                                   std::string_view filter) {
+                                   std::string_view filter, std::optional<Entity> kept) {
     const zuv_ecs::World& world = state.app.world;
     std::vector<ObjectRow> rows;
     struct Pending {
@@ -287,14 +297,14 @@ std::vector<ObjectRow> object_rows(const EditorState& state, const std::set<Enti
 
     // From the last row up: a row stays when it matches or a descendant
     // below it did, and keeps its parent in turn.
-    std::set<Entity> kept;
+    std::set<Entity> ancestors;
     std::vector<bool> keep(rows.size(), false);
     for (std::size_t i = rows.size(); i-- > 0;) {
         const ObjectRow& row = rows[i];
-        if (kept.contains(row.entity) ||
+        if (ancestors.contains(row.entity) || row.entity == kept ||
             palette_matches(filter, row.name, state.object_kind_label(row.entity))) {
             keep[i] = true;
-            if (row.parent) kept.insert(*row.parent);
+            if (row.parent) ancestors.insert(*row.parent);
         }
     }
     std::vector<ObjectRow> shown;
@@ -332,39 +342,53 @@ void object_tree(Ui& ui, std::span<const ObjectRow> rows, EditorState& state,
     TreeContext tree{state,   ui_state,    !zuv_base::trim(ui_state.project_search_text).empty(),
                      dragged, any_dragged, actions};
     const zuv_scene::ActiveCheck active(state.app.world);
+    // Until its field took the keyboard, the renamed row is drawn wherever
+    // it stands and brought into view: out of view the field cannot take it.
+    std::optional<std::size_t> revealed;
+    if (rename) {
+        const auto at = std::ranges::find(rows, rename->entity, &ObjectRow::entity);
+        const bool* focused = ui.context().find_memory<bool>(rename_focus_key(rename->entity));
+        if (at != rows.end() && !(focused && *focused))
+            revealed = static_cast<std::size_t>(at - rows.begin());
+    }
     // Only the rows in view: a scene of thousands of objects costs a frame
     // what its visible rows do.
-    ui.clipped_rows(rows.size(), [&](Ui& ui, std::size_t i) {
-        const ObjectRow& row = rows[i];
-        ui.with_id(zuv_ecs::to_string(row.entity), [&](Ui& ui) {
-            if (rename && rename->entity == row.entity) {
-                rename_row(ui, row, rename, actions);
-            } else {
-                object_row(ui, tree, row, active(row.entity));
-            }
-        });
-    });
+    ui.clipped_rows(
+        rows.size(),
+        [&](Ui& ui, std::size_t i) {
+            const ObjectRow& row = rows[i];
+            ui.with_id(zuv_ecs::to_string(row.entity), [&](Ui& ui) {
+                if (rename && rename->entity == row.entity) {
+                    rename_row(ui, row, rename, actions);
+                } else {
+                    object_row(ui, tree, row, active(row.entity));
+                }
+            });
+        },
+        revealed);
     empty_area(ui, tree);
     if (!any_dragged) dragged.reset();
 }
 
 const std::vector<ObjectRow>& ObjectsPanel::rows_for(const EditorState& state,
                                                      const std::set<Entity>& collapsed,
-                                                     const std::string& filter) {
+                                                     const std::string& filter,
+                                                     std::optional<Entity> kept) {
     const zuv_ecs::World& world = state.app.world;
     // Every frame writes the world matrices, from the counted transforms.
     RowsKey key{.world = world.serial(),
                 .writes = world.component_writes() - world.writes<zuv_scene::GlobalTransform>(),
                 .entities = world.entity_count(),
                 .collapsed = {},
-                .filter = {}};
+                .filter = {},
+                .kept = kept};
     if (rows_key_ && rows_key_->world == key.world && rows_key_->writes == key.writes &&
         rows_key_->entities == key.entities && rows_key_->collapsed == collapsed &&
-        rows_key_->filter == filter)
+        rows_key_->filter == filter && rows_key_->kept == kept)
         return rows_;
     key.collapsed = collapsed;
     key.filter = filter;
-    rows_ = object_rows(state, collapsed, filter);
+    rows_ = object_rows(state, collapsed, filter, kept);
     rows_key_ = std::move(key);
     return rows_;
 }
@@ -376,7 +400,11 @@ void ObjectsPanel::show(Ui& ui, EditorState& state, UiState& ui_state) {
     card_header(ui, "OBJECTS", [&](Ui& ui) { objects_add_area(ui, state.playing, actions); });
     ui.space(4);
     const std::string filter = zuv_core::lower_case(zuv_base::trim(ui_state.project_search_text));
-    const std::vector<ObjectRow>& rows = rows_for(state, ui_state.collapsed_objects, filter);
+    // The renamed object's row shows even where the search would hide it.
+    const std::optional<Entity> renaming =
+        rename_ ? std::optional<Entity>(rename_->entity) : std::nullopt;
+    const std::vector<ObjectRow>& rows =
+        rows_for(state, ui_state.collapsed_objects, filter, renaming);
     if (rows.empty() && !filter.empty()) {
         ui.label(kNoMatchingObjects, {.color = widgets::muted_color()});
         widgets::mark(ui, "objects_no_match");
@@ -401,9 +429,9 @@ void ObjectsPanel::show(Ui& ui, EditorState& state, UiState& ui_state) {
     if (const std::optional<Entity> renamed = apply_object_actions(state, ui_state, actions)) {
         rename_ = ObjectRename{*renamed, state.entity_name(*renamed)};
         // Its field is drawn in the next pass: what is typed meanwhile is
-        // the new name's, not the shortcuts'.
-        ui.context().expect_field();
-        ui.context().forget(zuv_ui::child_id("rename_focus_given", zuv_ecs::to_string(*renamed)));
+        // the new name's, never the shortcuts'.
+        ui.context().expect_field(true);
+        ui.context().forget(rename_focus_key(*renamed));
     }
 }
 

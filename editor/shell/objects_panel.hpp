@@ -41,9 +41,11 @@ std::string_view object_icon(std::string_view kind_label);
 // Children order. With an empty `filter` (already trimmed and lower-cased)
 // a collapsed object's subtree is left out; otherwise the collapsed set is
 // ignored and only rows whose name or kind label hold every word of the
-// filter are kept, with their ancestors.
+// filter are kept, with their ancestors. The row of `kept` (the object
+// being renamed) stays whatever the filter, its ancestors with it.
 std::vector<ObjectRow> object_rows(const EditorState& state, const std::set<Entity>& collapsed,
-                                   std::string_view filter);
+                                   std::string_view filter,
+                                   std::optional<Entity> kept = std::nullopt);
 
 // How far a row of `depth` indents its triangle, icon and name, points,
 // in a row `row_width` wide: 14 a level over the first half of the room
@@ -65,11 +67,13 @@ object_action::Move object_drop_move(const ObjectRow& row, Entity dropped, float
 struct ObjectRename {
     Entity entity;
     std::string text;
+    bool waited = false;  // typing waited a frame more while its row scrolled in
 };
 
 // The rows, the rename field of the renamed one and the empty area below
 // them, turned into actions. A committed rename becomes a Rename action
-// and ends `rename`, as does Escape.
+// and ends `rename`, as does Escape. The list scrolls the renamed row into
+// view for its field to take the keyboard.
 void object_tree(zuv_ui::Ui& ui, std::span<const ObjectRow> rows, EditorState& state,
                  const UiState& ui_state, std::optional<ObjectRename>& rename,
                  std::optional<Entity>& dragged, std::vector<ObjectAction>& actions);
@@ -95,13 +99,14 @@ class ObjectsPanel final : public Panel {
     // rows do to draw.
     const std::vector<ObjectRow>& rows_for(const EditorState& state,
                                            const std::set<Entity>& collapsed,
-                                           const std::string& filter);
+                                           const std::string& filter, std::optional<Entity> kept);
     struct RowsKey {
         std::uint64_t world = 0;   // the world's serial
         std::uint64_t writes = 0;  // its component writes, world matrices left out
         std::uint64_t entities = 0;
         std::set<Entity> collapsed;
         std::string filter;
+        std::optional<Entity> kept;
     };
     std::optional<RowsKey> rows_key_;
     std::vector<ObjectRow> rows_;

@@ -217,6 +217,9 @@ struct UiState {
     // The rename shortcut was pressed this frame: the Objects view starts
     // renaming the selected object.
     bool rename_selected_object = false;
+    // An asset tile was under the pointer as the last frame drew it: F2
+    // there renames that file (the tile's own key), not the selection.
+    bool asset_tile_hovered = false;
     std::string project_search_text;
     std::uint8_t project_search_kind = 0;
     // In a header too narrow for the search card, its button opened it.

@@ -133,6 +133,12 @@ void open_view(UiState& ui_state, EditorState& state, ViewKind kind) {
     reset_main_view_if_closed(ui_state);
 }
 
+void bring_objects_to_front(UiState& ui_state) {
+    ui_state.left_dock_open = true;
+    ui_state.objects_open = true;
+    ui_state.left_dock_tab = 0;
+}
+
 void keep_last_view(bool& flag, bool was_open, const UiState& ui_state, EditorState& state) {
     if (!was_open || flag || open_view_count(ui_state, state) > 0) return;
     flag = true;

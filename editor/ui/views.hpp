@@ -46,6 +46,11 @@ int open_view_count(const UiState& ui_state, const EditorState& state);
 // main view ends up closed, its bookkeeping is reset.
 void open_view(UiState& ui_state, EditorState& state, ViewKind kind);
 
+// Brings the Objects list to the front, as the rename shortcut does to
+// show the row it renames: the left panel open, the Objects view open and
+// on its tab. No other view changes.
+void bring_objects_to_front(UiState& ui_state);
+
 // After a view's own control changed its flag from `was_open` to closed:
 // reopens it with kKeepOneView when no view would remain.
 void keep_last_view(bool& flag, bool was_open, const UiState& ui_state, EditorState& state);

@@ -504,7 +504,8 @@ Response rename_field(Ui& ui, int depth, std::string& text, std::string_view id,
     ui.skip(gap);
     Response r = ui.text_edit(id, text);
     bool& focus_given = ui.context().memory<bool>(given);
-    if (!focus_given) {
+    // Out of view it cannot take the keyboard: it does once scrolled in.
+    if (!focus_given && ui.last_item_visible()) {
         ui.focus_last_item();
         focus_given = true;
     }

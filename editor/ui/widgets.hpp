@@ -267,8 +267,9 @@ void caps_label(Ui& ui, std::string_view text);
 // The viewport's hint while the game has no keyboard focus.
 void keyboard_hint(Ui& ui);
 // The Objects view's in-place rename field, depth x 14 + 18 points in. It
-// takes the keyboard focus (whole text selected) once: then the flag under
-// `given` in the context's memory is set and it never takes it again.
+// takes the keyboard focus (whole text selected) once, in the first frame
+// it is in view: then the flag under `given` in the context's memory is set
+// and it never takes it again.
 Response rename_field(Ui& ui, int depth, std::string& text, std::string_view id, zuv_ui::Id given);
 
 // Whether a panel's scroll bars show this frame: after the pointer rested

@@ -551,14 +551,16 @@ void Context::begin_handover(std::uint32_t from) {
     }
 }
 
-void Context::expect_field() {
+void Context::expect_field(bool only_for_it) {
     begin_handover(imgui_->ActiveId);
+    if (only_for_it) handover_->only_for_field = true;
 }
 
 // At a frame's end: the handover ends once a field other than the one
 // active as it began holds the keyboard (it reads typing from the next
 // frame on), or once the route has had its frame and the next with no
-// field asking and no move of the library's focus under way.
+// field asking and no move of the library's focus under way. Keys held
+// for a field announced as theirs alone go with a handover no field took.
 void Context::settle_handover(bool asked_anew) {
     if (asked_anew) begin_handover(active_at_start_);
     if (!handover_) return;
@@ -568,7 +570,10 @@ void Context::settle_handover(bool asked_anew) {
         g.WantTextInputNextFrame == 1 && g.ActiveId != handover_->from && !asked_anew;
     const bool focus_moving = g.NavMoveSubmitted || g.NavNextActivateId != 0;
     const bool may_open = asked_anew || focus_moving || handover_->frames < 2;
-    if (field_holds || !may_open || handover_->frames >= kLongestHandover) handover_.reset();
+    if (field_holds || !may_open || handover_->frames >= kLongestHandover) {
+        if (handover_->only_for_field && !field_holds) take_waiting_keys();
+        handover_.reset();
+    }
 }
 
 std::vector<InputEvent> Context::take_waiting_keys() {

@@ -179,8 +179,12 @@ class Context {
     // What the user just did opens a field in a later frame (a new window
     // whose field takes the keyboard as it appears, a rename whose field
     // is drawn in the next pass): the keyboard's handover to it begins, or
-    // holds on, as for a field's own ask.
-    void expect_field();
+    // holds on, as for a field's own ask. `only_for_it`: what is typed
+    // meanwhile is that field's alone, so if the handover ends with no
+    // field holding the keyboard the waiting keys and characters are
+    // dropped, not handed to what reads them next (a BackSpace typed for a
+    // new name must never delete the object).
+    void expect_field(bool only_for_it = false);
     // The field that holds the keyboard ends its edit in the next frame, as
     // Return ends a one-line field's: it lets go of the keyboard with its
     // text as typed and sees itself left (Response::focus_lost), so what it
@@ -220,8 +224,9 @@ class Context {
     // the keyboard is elsewhere (FrameInput::keyboard_elsewhere). Counted
     // in frames, never in time.
     struct Handover {
-        std::uint32_t from = 0;  // the item that was active as it began
-        int frames = 0;          // frames ended since it began or was asked on
+        std::uint32_t from = 0;       // the item that was active as it began
+        int frames = 0;               // frames ended since it began or was asked on
+        bool only_for_field = false;  // its keys are dropped if no field comes
     };
     std::optional<Handover> handover_;
     bool ending_edit_ = false;           // end_field_edit asked for the next frame

@@ -1063,6 +1063,10 @@ Rect Ui::last_rect() const {
     return {vec(ImGui::GetItemRectMin()), vec(ImGui::GetItemRectMax())};
 }
 
+bool Ui::last_item_visible() const {
+    return ImGui::IsItemVisible();
+}
+
 Response Ui::horizontal(const std::function<void(Ui&)>& body) {
     ImGui::BeginGroup();
     body(*this);
@@ -1269,12 +1273,25 @@ Response Ui::sticky_scroll_area(std::string_view id, Vec2 size,
     return respond(false, false);
 }
 
-void Ui::clipped_rows(std::size_t count, const std::function<void(Ui&, std::size_t)>& row) {
+void Ui::clipped_rows(std::size_t count, const std::function<void(Ui&, std::size_t)>& row,
+                      std::optional<std::size_t> revealed) {
+    const int rows = static_cast<int>(std::min<std::size_t>(count, INT_MAX));
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
+    clipper.Begin(rows);
+    if (revealed && *revealed < static_cast<std::size_t>(rows)) {
+        const int at = static_cast<int>(*revealed);
+        clipper.ForceDisplayRangeByIndices(at, at + 1);
+    }
     while (clipper.Step()) {
-        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const float top = ImGui::GetCursorScreenPos().y;
             row(*this, static_cast<std::size_t>(i));
+            if (static_cast<std::size_t>(i) != revealed) continue;
+            const ImDrawList* dl = ImGui::GetWindowDrawList();
+            const float bottom = ImGui::GetItemRectMax().y;
+            if (top < dl->GetClipRectMin().y || bottom > dl->GetClipRectMax().y)
+                ImGui::SetScrollHereY(0.5f);
+        }
     }
 }
 

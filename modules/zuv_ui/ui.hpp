@@ -247,6 +247,9 @@ class Ui {
     Response group_frame(const std::function<void(Ui&)>& body);
     // The last item's rectangle, whether it was drawn and is visible.
     Rect last_rect() const;
+    // Whether any of the last item is in view of its area (a scrolled
+    // away one is not, and cannot take the keyboard).
+    bool last_item_visible() const;
     // A thin dashed line from a to b.
     void dashed_line(Vec2 a, Vec2 b, Color32 color, float dash = 4, float gap = 3, float width = 1);
     void fill_rect(Rect rect, Color32 color, float rounding = 0);
@@ -317,8 +320,11 @@ class Ui {
     // only those in view of the enclosing scroll area are drawn: a long
     // list costs what its visible part does. The cursor ends below the last
     // row as if every row had been drawn; the first row drawn sets the
-    // height of all.
-    void clipped_rows(std::size_t count, const std::function<void(Ui&, std::size_t)>& row);
+    // height of all. A `revealed` row is drawn wherever it stands (a field
+    // in it learns whether it is in view) and, unless it is in view, the
+    // area scrolls it to its middle from the next frame on.
+    void clipped_rows(std::size_t count, const std::function<void(Ui&, std::size_t)>& row,
+                      std::optional<std::size_t> revealed = std::nullopt);
     bool collapsing(std::string_view id, std::string_view title, bool default_open,
                     const std::function<void(Ui&)>& body);
     // A scroll area of `size` points (0: the available extent) that keeps

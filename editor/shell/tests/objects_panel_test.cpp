@@ -80,6 +80,8 @@ TEST_F(ObjectsPanelTest, RowsAreDepthFirstAndACollapsedSubtreeIsLeftOut) {
               (std::vector<std::string>{"Hall", "Lamp", "Door", "Garden"}));
 }
 
+// The object being renamed stays listed, with its ancestors, whatever the
+// filter.
 TEST_F(ObjectsPanelTest, AFilterKeepsMatchesWithTheirAncestorsWhateverIsCollapsed) {
     make_tree();
     named("Cam Light");
@@ -88,15 +90,19 @@ TEST_F(ObjectsPanelTest, AFilterKeepsMatchesWithTheirAncestorsWhateverIsCollapse
     struct Case {
         std::string filter;
         std::vector<std::string> shown;
+        std::optional<Entity> kept = std::nullopt;
     };
     const std::vector<Case> cases{
         {"bulb", {"Hall", "Lamp", "Bulb"}},
         {"cam light", {"Cam Light"}},
         {"empty gar", {"Garden"}},  // the kind label counts too
         {"nothing here", {}},
+        {"nothing here", {"Hall", "Lamp", "Bulb"}, bulb},
+        {"door", {"Hall", "Door", "Garden"}, garden},
+        {"bulb", {"Hall", "Lamp", "Bulb"}, lamp},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(names(object_rows(state, {hall}, c.filter)), c.shown) << c.filter;
+        EXPECT_EQ(names(object_rows(state, {hall}, c.filter, c.kept)), c.shown) << c.filter;
     }
 }
 
@@ -289,6 +295,26 @@ TEST_F(ObjectsPanelTest, TheRenameShortcutRenamesTheSelectedObject) {
     state.playing = true;
     harness.tap_key(rename.key);
     EXPECT_FALSE(panel.rename());
+}
+
+// F2 with no Objects list to draw the rename field in: the keys typed for
+// the new name go with it, never to the shortcuts (BackSpace deletes the
+// selection); a key pressed once all that settled is a shortcut again.
+TEST_F(ObjectsPanelTest, KeysTypedForARenameFieldThatNeverComesAreDropped) {
+    make_tree();
+    harness.frames(3);
+    state.selection = door;
+    const Binding rename = *default_bindings(Shortcut::rename).primary;
+    harness.key(rename.key, true);
+    harness.key("Backspace", true);
+    harness.key("Backspace", false);
+    harness.key(rename.key, false);
+    harness.frames(12);
+    EXPECT_TRUE(state.app.world.is_alive(door)) << "BackSpace typed for the name deleted it";
+    EXPECT_EQ(harness.context().events_waiting(), 0u);
+
+    harness.tap_key("Backspace");
+    EXPECT_FALSE(state.app.world.is_alive(door)) << "a later BackSpace deletes";
 }
 
 // A right-click on a row that is not selected selects it, so the menu it

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -834,6 +835,25 @@ TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
              fs::remove(project / "scripts" / "hero4.x");
              fs::remove(project / "scripts" / "hero.x");
          }},
+        // The object is the rename shortcut's, the file under the pointer
+        // its tile's own F2: the file is renamed, the object keeps its name.
+        {"F2 on an asset under the pointer, an object selected",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(script("hero.x"));
+             ASSERT_NO_FATAL_FAILURE(click("scene_view"));
+             state.selection = *torus;
+             ASSERT_NO_FATAL_FAILURE(push_move("asset scripts/hero.x"));
+             ASSERT_NO_FATAL_FAILURE(step(2));
+         },
+         [&](bool slowly) { push_strokes({kRename}, slowly); }, strokes({type("hero4"), {kReturn}}),
+         [&] {
+             EXPECT_TRUE(fs::exists(project / "scripts" / "hero4.x"));
+             EXPECT_FALSE(fs::exists(project / "scripts" / "hero.x"));
+             EXPECT_EQ(world.get<zuv_scene::Name>(*torus)->value, "Torus");
+             world.get_mut<zuv_scene::Name>(*torus)->value = "Torus";
+             fs::remove(project / "scripts" / "hero4.x");
+             fs::remove(project / "scripts" / "hero.x");
+         }},
         {"the New script button", [&] { ASSERT_NO_FATAL_FAILURE(show_assets()); },
          [&](bool slowly) { push_click("group_new_script", 1, slowly); },
          strokes({type("walker"), {kReturn}}),
@@ -1045,6 +1065,111 @@ TEST_F(EditorWindowTyping, ACloseSavesWhatTheFieldBeingEditedShows) {
                                                      : zuv_scene::find_by_name(world, row.object);
             ASSERT_TRUE(object) << "the object is in the saved scene";
             row.check(world, *object);
+        }
+    }
+}
+
+// F2 renames the selected object in its Objects row wherever that row is:
+// behind the Assets tab, in a closed Objects view or left panel, scrolled
+// out of a long list, hidden by the search text or under a collapsed
+// parent. F2 brings the Objects list to the front (the left panel and the
+// Objects view open, its tab picked) and changes no other view, nor the
+// search text; what is typed after it renames, in F2's frame, the next or
+// a frame a key, and reaches no shortcut (R turns the Scene View,
+// BackSpace deletes the selection).
+TEST_F(EditorWindowTyping, F2RenamesTheSelectedObjectWhereverItsRowIs) {
+    EditorState& state = app_->state;
+    UiState& ui = app_->ui;
+    zuv_ecs::World& world = state.app.world;
+    const std::optional<Entity> torus = zuv_scene::find_by_name(world, "Torus");
+    ASSERT_TRUE(torus);
+    // A list far longer than the view, and an object under the Torus.
+    for (int i = 0; i < 100; ++i) zuv_scene::spawn_named(world, "Crate " + std::to_string(i), {});
+    const Entity last = zuv_scene::spawn_named(world, "Last Crate", {});
+    const Entity wick = zuv_scene::spawn_named(world, "Wick", {});
+    zuv_scene::set_parent(world, wick, *torus);
+    ASSERT_NO_FATAL_FAILURE(step(3));
+    const auto views = [&] {
+        return std::tuple{ui.left_dock_open, ui.objects_open,    ui.assets_open,
+                          ui.left_dock_tab,  ui.inspector_open,  ui.main_view_open,
+                          ui.show_preview,   state.console_view, state.diagram_view,
+                          state.mabo_panel};
+    };
+    // The wheel over the list takes it back to its top.
+    const auto list_to_top = [&] {
+        ASSERT_GT(ui.objects_area.width(), 0.0f) << "the Objects list is drawn";
+        ASSERT_NO_FATAL_FAILURE(push_motion(ui.objects_area.center()));
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.windowID = window();
+        wheel.wheel.y = 1000;
+        wheel.wheel.preciseY = 1000.0f;
+        ASSERT_EQ(SDL_PushEvent(&wheel), 1);
+        ASSERT_NO_FATAL_FAILURE(step(3));
+    };
+    struct Row {
+        std::string_view name;
+        Entity object;
+        std::function<void()> before;
+    };
+    const Row rows[] = {
+        {"the Assets tab in front", *torus, [&] { ui.left_dock_tab = 1; }},
+        {"the Objects view closed", *torus, [&] { ui.objects_open = false; }},
+        {"the left panel closed", *torus, [&] { ui.left_dock_open = false; }},
+        {"its row scrolled out of the list", last, [] {}},
+        {"the search hiding its row", *torus, [&] { ui.project_search_text = "pyramid"; }},
+        {"under a collapsed parent", wick, [&] { ui.collapsed_objects.insert(*torus); }},
+    };
+    enum class Pace { with_f2, a_frame_after, slowly };
+    for (const Row& row : rows) {
+        for (const Pace pace : {Pace::with_f2, Pace::a_frame_after, Pace::slowly}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(pace == Pace::with_f2         ? "typed in F2's frame"
+                         : pace == Pace::a_frame_after ? "typed in the frame after it"
+                                                       : "typed a frame a key");
+            const std::string name = world.get<zuv_scene::Name>(row.object)->value;
+            ASSERT_NO_FATAL_FAILURE(list_to_top());
+            // The keyboard's place is the Scene View, the object picked.
+            ASSERT_NO_FATAL_FAILURE(click("scene_view"));
+            state.selection = row.object;
+            row.before();
+            ASSERT_NO_FATAL_FAILURE(step(3));
+            ASSERT_FALSE(app_->ui_ctx.find_mark("object_row " + name)) << "the row is drawn";
+            auto expected = views();
+            std::get<0>(expected) = std::get<1>(expected) = true;
+            std::get<3>(expected) = 0;
+            const std::string search = ui.project_search_text;
+            const std::uint64_t objects = world.entity_count();
+            const bool turntable = state.camera.turntable;
+
+            const bool slowly = pace == Pace::slowly;
+            ASSERT_NO_FATAL_FAILURE(push_strokes({kRename}, slowly));
+            if (pace == Pace::a_frame_after) {
+                ASSERT_NO_FATAL_FAILURE(step(1));
+            } else if (slowly) {
+                ASSERT_NO_FATAL_FAILURE(step(4));
+            }
+            ASSERT_NO_FATAL_FAILURE(push_strokes(
+                strokes(
+                    {type("Rxng"), {kBackspace, kBackspace, kBackspace}, type("ing"), {kReturn}}),
+                slowly));
+            ASSERT_NO_FATAL_FAILURE(settle());
+
+            ASSERT_TRUE(world.is_alive(row.object)) << "BackSpace deleted the object";
+            EXPECT_EQ(world.entity_count(), objects) << "nothing deleted";
+            EXPECT_EQ(world.get<zuv_scene::Name>(row.object)->value, "Ring");
+            EXPECT_EQ(state.camera.turntable, turntable) << "R reached the Scene View";
+            EXPECT_EQ(views(), expected) << "only the Objects list brought to the front";
+            EXPECT_EQ(ui.project_search_text, search);
+            if (!search.empty()) {
+                EXPECT_FALSE(app_->ui_ctx.find_mark("object_row Ring"))
+                    << "the search hides the row again once renamed";
+            }
+
+            world.get_mut<zuv_scene::Name>(row.object)->value = name;
+            ui.project_search_text.clear();
+            ui.collapsed_objects.clear();
+            ASSERT_NO_FATAL_FAILURE(step(2));
         }
     }
 }
