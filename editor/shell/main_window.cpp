@@ -48,14 +48,18 @@ PanelBody body_of(Panel* panel, EditorState& state, UiState& ui_state) {
     return [panel, &state, &ui_state](zuv_ui::Ui& ui) { panel->draw(state, ui_state, ui); };
 }
 
+KeyEvent key_record(const zuv_ui::KeyEvent& key) {
+    return KeyEvent{
+        key.key,
+        key.pressed,
+        key.repeat,
+        {key.modifiers.shift, key.modifiers.ctrl, key.modifiers.alt, key.modifiers.command}};
+}
+
 std::optional<KeyEvent> as_key(const zuv_ui::InputEvent& event) {
     const auto* key = std::get_if<zuv_ui::KeyEvent>(&event);
     if (!key) return std::nullopt;
-    return KeyEvent{
-        key->key,
-        key->pressed,
-        key->repeat,
-        {key->modifiers.shift, key->modifiers.ctrl, key->modifiers.alt, key->modifiers.command}};
+    return key_record(*key);
 }
 
 // The shortcuts the editor reads while the running game has the keyboard.
@@ -380,10 +384,10 @@ bool viewport_is_bright(const EditorState& state, bool light_theme) {
 }
 
 bool read_during_play(const Controls& controls, const zuv_ui::KeyEvent& key) {
-    const std::optional<KeyEvent> event = as_key(zuv_ui::InputEvent(key));
+    const KeyEvent event = key_record(key);
     return std::ranges::any_of(kShortcutsDuringPlay, [&](Shortcut action) {
         const ShortcutBindings pair = controls.binding_pair(action);
-        return Binding::matches_key_press(*event, action, pair.primary, pair.alternate);
+        return Binding::matches_key_press(event, action, pair.primary, pair.alternate);
     });
 }
 

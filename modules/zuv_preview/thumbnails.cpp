@@ -250,10 +250,19 @@ Result<ModelPreview> model_thumbnail(const zuv_resource::ProjectResources& resou
     return thin_preview_meshes(*meshes);
 }
 
+namespace {
+
+// Every how many triangles one is kept so that at most kPreviewTriangles
+// of `total` are.
+std::uint64_t preview_step(std::uint64_t total) {
+    return std::max<std::uint64_t>(1, (total + kPreviewTriangles - 1) / kPreviewTriangles);
+}
+
+}  // namespace
+
 void thin_gathered_preview(ModelPreview& preview) {
     std::vector<PreviewTriangle>& all = preview.triangles;
-    const std::uint64_t step =
-        std::max<std::uint64_t>(1, (all.size() + kPreviewTriangles - 1) / kPreviewTriangles);
+    const std::uint64_t step = preview_step(all.size());
     if (step == 1) return;
     std::size_t kept = 0;
     for (std::size_t t = 0; t < all.size(); t += step) all[kept++] = all[t];
@@ -263,8 +272,7 @@ void thin_gathered_preview(ModelPreview& preview) {
 Result<ModelPreview> thin_preview_meshes(std::span<const PreviewMesh> meshes) {
     ModelPreview preview;
     for (const PreviewMesh& mesh : meshes) preview.source_triangles += mesh.indices.size() / 3;
-    const std::uint64_t step = std::max<std::uint64_t>(
-        1, (preview.source_triangles + kPreviewTriangles - 1) / kPreviewTriangles);
+    const std::uint64_t step = preview_step(preview.source_triangles);
 
     Vec3 min{}, max{};
     min.fill(std::numeric_limits<float>::infinity());

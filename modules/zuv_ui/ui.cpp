@@ -342,9 +342,8 @@ void take_outside_text(ImGuiID id, const std::string& text) {
     if (std::strcmp(state.TextA.Data, text.c_str()) == 0) return;
     const int length = static_cast<int>(text.size());
     state.TextW.resize(length + 1);
-    const char* rest = nullptr;
-    state.CurLenW = ImTextStrFromUtf8(state.TextW.Data, state.TextW.Size, text.data(),
-                                      text.data() + length, &rest);
+    state.CurLenW =
+        ImTextStrFromUtf8(state.TextW.Data, state.TextW.Size, text.data(), text.data() + length);
     state.TextA.resize(length + 1);
     std::memcpy(state.TextA.Data, text.c_str(), text.size() + 1);
     state.CurLenA = length;
