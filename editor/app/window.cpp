@@ -158,6 +158,12 @@ void EditorWindow::shutdown() {
 }
 
 zuv_base::Result<std::unique_ptr<EditorWindow>> EditorWindow::open(EditorApp& app) {
+    // A window manager gives a window the keyboard as it passes on the press
+    // that asked for it, and SDL drops a press that comes so soon after: the
+    // first click in the main window after a dialog had the keyboard would
+    // select nothing. The editor acts on every click; a game keeps SDL's
+    // choice, where the click that brings its window forward fires nothing.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     auto system = zuv_shell::WindowSystem::start();
     if (!system)
         return zuv_base::fail("cannot start the window system: {}{}", system.error().text(),

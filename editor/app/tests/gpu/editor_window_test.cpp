@@ -1180,18 +1180,21 @@ TEST_F(EditorWindowTest, TheFirstClickInTheMainWindowActsWhileADialogHasTheKeybo
     };
 
     // One click of the server's pointer on a widget of the main window, as
-    // a quick hand's (moved, pressed and released before the next frame) or
-    // a slow one's (a frame after each).
-    const auto click = [&](std::string_view mark, bool slowly) {
+    // a quick hand's (moved, pressed and released before the next frame), a
+    // slow one's (a frame after each), or one under a window manager, which
+    // gives the window the keyboard just before it passes the press on.
+    enum class Pace { quickly, slowly, under_a_window_manager };
+    const auto click = [&](std::string_view mark, Pace pace) {
         const std::optional<zuv_ui::Rect> rect = app.ui_ctx.find_mark(mark);
         ASSERT_TRUE(rect) << "no widget marked " << mark;
         int x = 0, y = 0;
         SDL_GetWindowPosition(main, &x, &y);
         pointer->move_to(x + static_cast<int>(rect->center().x),
                          y + static_cast<int>(rect->center().y));
-        if (slowly) input.step(2);
+        if (pace == Pace::slowly) input.step(2);
+        if (pace == Pace::under_a_window_manager) pointer->hand_keyboard_to(main);
         pointer->left_button(true);
-        if (slowly) input.step(2);
+        if (pace == Pace::slowly) input.step(2);
         pointer->left_button(false);
         input.step(3);
     };
@@ -1204,10 +1207,15 @@ TEST_F(EditorWindowTest, TheFirstClickInTheMainWindowActsWhileADialogHasTheKeybo
         {"assets_tab", [&] { return app.ui.left_dock_tab == 1; }},
         {"header_play", [&] { return app.state.playing; }},
     };
-    for (const bool slowly : {false, true}) {
+    const std::pair<Pace, std::string_view> paces[] = {
+        {Pace::quickly, "quickly"},
+        {Pace::slowly, "slowly"},
+        {Pace::under_a_window_manager, "under a window manager"},
+    };
+    for (const auto& [pace, pace_name] : paces) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.mark);
-            SCOPED_TRACE(slowly ? "slowly" : "quickly");
+            SCOPED_TRACE(pace_name);
             if (app.state.playing) app.state.stop_play();
             app.state.selection = object("Torus");
             app.ui.left_dock_tab = 0;
@@ -1220,7 +1228,7 @@ TEST_F(EditorWindowTest, TheFirstClickInTheMainWindowActsWhileADialogHasTheKeybo
             ASSERT_EQ(SDL_GetKeyboardFocus(), shortcuts)
                 << "the shortcuts window took the keyboard";
             ASSERT_FALSE(row.acted());
-            ASSERT_NO_FATAL_FAILURE(click(row.mark, slowly));
+            ASSERT_NO_FATAL_FAILURE(click(row.mark, pace));
             EXPECT_TRUE(row.acted()) << "the first click acted";
             app.ui.shortcuts_open = false;
             input.step(3);

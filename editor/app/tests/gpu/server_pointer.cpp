@@ -1,5 +1,6 @@
 #include "server_pointer.hpp"
 
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -30,6 +31,15 @@ void ServerPointer::move_to(int x, int y) {
 void ServerPointer::left_button(bool down) {
     Display* display = static_cast<Display*>(display_);
     XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void ServerPointer::hand_keyboard_to(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = static_cast<Display*>(display_);
+    XSetInputFocus(display, info.info.x11.window, RevertToParent, CurrentTime);
     XSync(display, False);
 }
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+struct SDL_Window;
+
 namespace zuv_editor::testing {
 
 class ServerPointer {
@@ -20,6 +22,9 @@ class ServerPointer {
     void move_to(int x, int y);
     // The left button down or up where the pointer is.
     void left_button(bool down);
+    // The keyboard to a window, as a window manager gives it to the window
+    // clicked just before it passes the press on.
+    void hand_keyboard_to(SDL_Window* window);
 
   private:
     explicit ServerPointer(void* display) : display_(display) {}
