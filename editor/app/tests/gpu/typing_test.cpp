@@ -736,6 +736,13 @@ TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
         state.refresh_assets(true);
         ASSERT_NO_FATAL_FAILURE(show_assets());
     };
+    // hero.x was renamed hero4.x; both are gone after, for the next row.
+    const auto hero_became_hero4 = [&] {
+        EXPECT_TRUE(fs::exists(project / "scripts" / "hero4.x"));
+        EXPECT_FALSE(fs::exists(project / "scripts" / "hero.x"));
+        fs::remove(project / "scripts" / "hero4.x");
+        fs::remove(project / "scripts" / "hero.x");
+    };
     const auto select = [&](std::string_view row) {
         ASSERT_NO_FATAL_FAILURE(click("objects_tab"));
         ASSERT_NO_FATAL_FAILURE(step(2));
@@ -813,13 +820,7 @@ TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
              ASSERT_NO_FATAL_FAILURE(step(2));
          },
          [&](bool slowly) { push_click("asset_menu_rename", 1, slowly); },
-         strokes({type("hero4"), {kReturn}}),
-         [&] {
-             EXPECT_TRUE(fs::exists(project / "scripts" / "hero4.x"));
-             EXPECT_FALSE(fs::exists(project / "scripts" / "hero.x"));
-             fs::remove(project / "scripts" / "hero4.x");
-             fs::remove(project / "scripts" / "hero.x");
-         }},
+         strokes({type("hero4"), {kReturn}}), hero_became_hero4},
         {"F2 on an asset under the pointer",
          [&] {
              ASSERT_NO_FATAL_FAILURE(script("hero.x"));
@@ -829,12 +830,7 @@ TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
              ASSERT_NO_FATAL_FAILURE(step(2));
          },
          [&](bool slowly) { push_strokes({kRename}, slowly); }, strokes({type("hero4"), {kReturn}}),
-         [&] {
-             EXPECT_TRUE(fs::exists(project / "scripts" / "hero4.x"));
-             EXPECT_FALSE(fs::exists(project / "scripts" / "hero.x"));
-             fs::remove(project / "scripts" / "hero4.x");
-             fs::remove(project / "scripts" / "hero.x");
-         }},
+         hero_became_hero4},
         // The object is the rename shortcut's, the file under the pointer
         // its tile's own F2: the file is renamed, the object keeps its name.
         {"F2 on an asset under the pointer, an object selected",
@@ -847,12 +843,9 @@ TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
          },
          [&](bool slowly) { push_strokes({kRename}, slowly); }, strokes({type("hero4"), {kReturn}}),
          [&] {
-             EXPECT_TRUE(fs::exists(project / "scripts" / "hero4.x"));
-             EXPECT_FALSE(fs::exists(project / "scripts" / "hero.x"));
+             hero_became_hero4();
              EXPECT_EQ(world.get<zuv_scene::Name>(*torus)->value, "Torus");
              world.get_mut<zuv_scene::Name>(*torus)->value = "Torus";
-             fs::remove(project / "scripts" / "hero4.x");
-             fs::remove(project / "scripts" / "hero.x");
          }},
         {"the New script button", [&] { ASSERT_NO_FATAL_FAILURE(show_assets()); },
          [&](bool slowly) { push_click("group_new_script", 1, slowly); },
