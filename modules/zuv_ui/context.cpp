@@ -355,6 +355,7 @@ Ui Context::begin_frame(const FrameInput& input) {
     first.taking = io.MouseClicked[ImGuiMouseButton_Left] && io.MouseClickedCount[0] == 1;
     if (first.taking) first.items.clear();
     close_menus_under_press(find_memory<detail::MenuAnchor>(detail::menu_anchor_key()));
+    forget_finished_tab();
     // After the library's new frame, which took the field as last frame's
     // active item: left now, the field reads as deactivated this frame.
     if (std::exchange(ending_edit_, false) && field_had_keyboard_) {
@@ -364,6 +365,20 @@ Ui Context::begin_frame(const FrameInput& input) {
     in_frame_ = true;
     ++frames_begun_;
     return Ui(*this);
+}
+
+// A Tab pressed where no field is active (after a checkbox, a slider or a
+// button) looks for the first field of its window, and the library keeps
+// that field after moving the keyboard there. Every later request for a
+// field (a rename's, a new window's: SetKeyboardFocusHere) then resolves to
+// that old field instead of its own, for the rest of the session, and what
+// is typed for the one goes to the other. Once the library's new frame has
+// applied the request, and no Tab of this frame is being looked up, the
+// field it found goes with it.
+void Context::forget_finished_tab() {
+    ImGuiContext& g = *imgui_;
+    const bool tab_under_way = g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing);
+    if (!tab_under_way) g.NavTabbingResultFirst.Clear();
 }
 
 std::vector<std::string> Context::dropped_files() const {

@@ -201,6 +201,7 @@ class Context {
     void apply_input(const FrameInput& input);
     void begin_handover(std::uint32_t from);
     void settle_handover(bool asked_anew);
+    void forget_finished_tab();
     void copy_draw_data();
     static void write_clipboard(void* context, const char* text);
     static const char* read_clipboard(void* context);
