@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -391,6 +393,11 @@ bool read_during_play(const Controls& controls, const zuv_ui::KeyEvent& key) {
     });
 }
 
+bool shortcut_pressed(const zuv_ui::Ui& ui, const Controls& controls, Shortcut action) {
+    std::vector<zuv_ui::InputEvent> events = ui.context().input().events;
+    return controls.shortcut_pressed(events, action, as_key);
+}
+
 void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
                         const AreaLinks& links) {
     std::vector<zuv_ui::InputEvent> events = ui.context().input().events;
@@ -423,7 +430,29 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
     const bool diagram_focus = state.diagram_view && diagram.hovered &&
                                (!ui_state.interface_editor || shown == MainViewTab::diagram);
 
-    if (pressed(Shortcut::save)) {
+    // Save and Play act on what the fields show. A one-line or value field
+    // still editing (a name typed, no Return yet) applies its text only as
+    // it is left: it is left now, and the shortcut acts two passes on, once
+    // the edit is applied and is its undo step. A script's code field is
+    // what Save writes whole, as it stands: it keeps the keyboard and its
+    // caret.
+    const std::uint64_t pass = ui.context().frame_count();
+    std::optional<Shortcut> after_edit;
+    if (ui_state.shortcut_after_edit && pass >= ui_state.shortcut_after_edit->due)
+        after_edit = std::exchange(ui_state.shortcut_after_edit, std::nullopt)->action;
+    const bool field_editing = typing && script_focus == UiState::ScriptFocus::none;
+    const auto acts_on_document = [&](Shortcut action) {
+        if (after_edit == action) return true;
+        if (!pressed(action)) return false;
+        if (!field_editing) return true;
+        ui.context().end_field_edit();
+        ui_state.shortcut_after_edit =
+            UiState::ShortcutAfterEdit{.action = action, .due = pass + 2};
+        ui.context().request_repaint_after(0.0);
+        return false;
+    };
+
+    if (acts_on_document(Shortcut::save)) {
         // From a script editor the script typed in is saved; an open
         // interface document is saved instead of the scene.
         const bool shown_tab = state.active_tab && *state.active_tab < state.script_tabs.size();
@@ -438,12 +467,11 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
             state.report_error(state.save_scene());
         }
     }
-    if (pressed(Shortcut::play)) {
-        if (state.playing) {
-            state.stop_play();
-        } else {
-            state.start_play();
-        }
+    // Stop throws the play world away: it waits for no field.
+    if (state.playing) {
+        if (pressed(Shortcut::play)) state.stop_play();
+    } else if (acts_on_document(Shortcut::play)) {
+        state.start_play();
     }
     if (pressed(Shortcut::help)) ui_state.shortcuts_open = !ui_state.shortcuts_open;
     if ((ui_state.game_keyboard_focus || (state.canvas_mode && !typing)) && !diagram_focus &&

@@ -132,6 +132,9 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
 // the running game has the keyboard (save, play, help and release); every
 // other key is the game's alone then.
 bool read_during_play(const Controls& controls, const zuv_ui::KeyEvent& key);
+// Whether the frame's input of the window `ui` draws holds a press of one
+// of the action's bindings.
+bool shortcut_pressed(const zuv_ui::Ui& ui, const Controls& controls, Shortcut action);
 
 // Whether the viewport's light-background flag is set: only in the light
 // theme while the scene view shows, from the luminance of the scene's

@@ -169,6 +169,16 @@ struct UiState {
         zuv_ui::CodeStep step = zuv_ui::CodeStep::none;
     };
     CodeFieldStep code_field_step;
+    // Save or Play pressed while a one-line or value field was editing: the
+    // field ends its edit first, as when it is left, and the shortcut acts
+    // from the pass `due` on, once that edit is applied and made its undo
+    // step, so the saved file, the unsaved mark and the play snapshot hold
+    // what the field showed.
+    struct ShortcutAfterEdit {
+        Shortcut action = Shortcut::save;
+        std::uint64_t due = 0;  // a UI pass of the main window
+    };
+    std::optional<ShortcutAfterEdit> shortcut_after_edit;
     // Where the keyboard belongs for the scene's editing keys: the part of
     // the window the last pointer press landed in, the main view (with its
     // tab strip) at start. The two areas are where the last frame drew
