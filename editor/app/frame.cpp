@@ -313,6 +313,11 @@ void EditorApp::add_asset_browser() {
 }
 
 void ShortcutsDialog::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {
+    // While it holds the keyboard the main window reads none of its keys:
+    // Escape closes it, as a modal's would, and so does the help key that
+    // opened it.
+    if (ui.key_pressed("Escape", false) || shortcut_pressed(ui, state.controls, Shortcut::help))
+        ui_state.shortcuts_open = false;
     // The window's title strip stands above the overlay: what is below it
     // is the overlay's area.
     shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open,
