@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,11 +21,14 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "test_folder.hpp"
+#include "window_manager_ping.hpp"
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/diagram_view.hpp"
 #include "zuv_editor_core/interface_document.hpp"
@@ -174,6 +178,24 @@ std::vector<Queued> events_of(const std::vector<Stroke>& strokes, std::uint32_t 
     return out;
 }
 
+// A panel run as the one it wraps, which first runs what the test left
+// for the next pass that draws it: a hand's doing in the middle of what
+// the editor does, a close's passes among them.
+class PassHook final : public Panel {
+  public:
+    explicit PassHook(std::unique_ptr<Panel> inner) : inner_(std::move(inner)) {}
+    std::string_view title() const override { return inner_->title(); }
+    std::string_view id() const override { return inner_->id(); }
+    void draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) override {
+        if (next_pass) std::exchange(next_pass, {})();
+        inner_->draw(state, ui_state, ui);
+    }
+    std::function<void()> next_pass;
+
+  private:
+    std::unique_ptr<Panel> inner_;
+};
+
 class EditorWindowTyping : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -223,6 +245,37 @@ class EditorWindowTyping : public ::testing::Test {
         EXPECT_TRUE(stepped && !*stepped) << "the editor closed";
         EXPECT_TRUE(editor_->shut_down());
         return app_->ui_ctx.frame_count() - before;
+    }
+    // Down the Inspector until the widget stands in its upper half.
+    void scroll_inspector_to(std::string_view mark) {
+        const auto below = [&] {
+            const std::optional<zuv_ui::Rect> widget = app_->ui_ctx.find_mark(mark);
+            return !widget || widget->center().y > app_->ui_ctx.input().screen_size.y * 0.5f;
+        };
+        const std::optional<zuv_ui::Rect> name = app_->ui_ctx.find_mark("inspector_name");
+        ASSERT_TRUE(name) << "the Inspector shows an object";
+        for (int i = 0; i < 20 && below(); ++i) {
+            ASSERT_NO_FATAL_FAILURE(push_motion(name->center()));
+            SDL_Event wheel{};
+            wheel.type = SDL_MOUSEWHEEL;
+            wheel.wheel.windowID = window();
+            wheel.wheel.y = -3;
+            wheel.wheel.preciseY = -3.0f;
+            ASSERT_EQ(SDL_PushEvent(&wheel), 1);
+            ASSERT_NO_FATAL_FAILURE(step(2));
+        }
+        ASSERT_TRUE(app_->ui_ctx.find_mark(mark)) << "no widget marked " << mark;
+    }
+    // Runs `act` once, in the next UI pass that draws the Inspector.
+    void during_next_pass(std::function<void()> act) {
+        for (std::unique_ptr<Panel>& panel : app_->panels) {
+            if (panel->id() != "inspector") continue;
+            if (!dynamic_cast<PassHook*>(panel.get()))
+                panel = std::make_unique<PassHook>(std::move(panel));
+            static_cast<PassHook&>(*panel).next_pass = std::move(act);
+            return;
+        }
+        ADD_FAILURE() << "no Inspector panel";
     }
     // The starter's main scene as the editor reads it from its file.
     std::unique_ptr<EditorState> reread() {
@@ -545,11 +598,10 @@ TEST_F(EditorWindowTyping, ATabLandsWhereItWasTyped) {
     }
 }
 
-// Saving is a pause in typing: after Ctrl+S the field keeps the keyboard
-// and what is typed next lands in it. The code field's next Ctrl+S saves
-// the script again; an interface document's field saves what was typed
-// before the Ctrl+S into the document's file. Never the scene.
-TEST_F(EditorWindowTyping, TheFieldKeepsTheKeyboardAcrossASave) {
+// A script's code field is what Ctrl+S writes, whole as it stands: the
+// field keeps the keyboard and its caret, and what is typed next lands in
+// it. Its next Ctrl+S saves the script again; never the scene.
+TEST_F(EditorWindowTyping, ACodeFieldKeepsTheKeyboardAcrossASave) {
     EditorState& state = app_->state;
     ASSERT_TRUE(state.scene_path);
     const fs::path scene = dir_ / "starter" / *state.scene_path;
@@ -575,40 +627,225 @@ TEST_F(EditorWindowTyping, TheFieldKeepsTheKeyboardAcrossASave) {
         ASSERT_TRUE(state.close_script_tab(*state.active_tab));
         ASSERT_NO_FATAL_FAILURE(step(2));
     }
+}
 
+// Save and Play take what a field still editing shows, typed with no
+// Return yet: the field ends its edit as when it is left, and the shortcut
+// acts on what it applied. Ctrl+S writes it into the file, the unsaved mark
+// clearing only once the file holds it; F5 plays a world holding it, and
+// after Stop the edit world still does, so the next Ctrl+S saves it. The
+// tags, a rename after F2, Position Y after a Tab from X, an interface
+// label's text and a Diagram's number.
+TEST_F(EditorWindowTyping, SaveAndPlayTakeWhatAFieldStillEditingShows) {
+    const auto object = [&](std::string_view name) {
+        return zuv_scene::find_by_name(app_->state.app.world, name);
+    };
+    const auto tags_of = [](zuv_ecs::World& world, std::string_view name) {
+        const std::optional<Entity> found = zuv_scene::find_by_name(world, name);
+        if (!found) return std::vector<std::string>{};
+        const auto tags = world.get<zuv_gamesys::Tags>(*found);
+        return tags ? tags->tags : std::vector<std::string>{};
+    };
+    const auto position_of = [](zuv_ecs::World& world) {
+        const std::optional<Entity> cube = zuv_scene::find_by_name(world, "Player Cube");
+        return cube ? world.get<zuv_scene::Transform>(*cube)->translation : zuv_base::Vec3{};
+    };
+    const auto scene_dirty = [&] { return app_->state.is_scene_dirty(); };
+    const zuv_base::Vec3 typed_position(4.5f, 24.25f, 0.5f);
     const std::string menu = "interfaces/menu.xui";
-    const fs::path file = dir_ / "starter" / menu;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary)
-        << "<interface width=\"1280\" height=\"720\">\n  <label text=\"Hero\" />\n</interface>\n";
-    state.refresh_assets(true);
-    app_->links.open_interface(state, app_->ui, menu);
-    ASSERT_TRUE(app_->ui.interface_editor);
-    InterfaceEditor& editor = *app_->ui.interface_editor;
-    editor.selection = "root.0";
-    for (const bool quickly : {false, true}) {
-        SCOPED_TRACE(quickly ? "an interface in one frame" : "an interface a frame a key");
-        ASSERT_TRUE(editor.document);
-        InterfaceElement* label = find_element_by_path(*editor.document, "root.0");
-        ASSERT_TRUE(label);
-        label->set_attribute("text", "Hero");
-        ASSERT_NO_FATAL_FAILURE(step(2));
-        ASSERT_NO_FATAL_FAILURE(click("interface_field Text"));
-        const std::string first = quickly ? "EF" : "AB";
-        const std::string next = quickly ? "GH" : "CD";
-        ASSERT_NO_FATAL_FAILURE(
-            deliver(strokes({{kEnd}, type(first), {kSave}, type(next)}), quickly));
-        EXPECT_NE(read(file).find("text=\"Hero" + first + "\""), std::string::npos) << read(file);
-        label = find_element_by_path(*editor.document, "root.0");
-        ASSERT_TRUE(label);
-        EXPECT_EQ(label->attribute("text").value_or(""), "Hero" + first + next);
-        EXPECT_TRUE(editor.unsaved()) << "what came after the save is the draft's";
-        EXPECT_TRUE(app_->ui_ctx.text_input_area()) << "the field has the keyboard";
-        ASSERT_TRUE(state.status);
-        EXPECT_EQ(state.status->text, "Saved " + menu);
-        EXPECT_TRUE(read(scene) == scene_text) << "the scene was saved";
-        ASSERT_NO_FATAL_FAILURE(deliver({kReturn}, false));
+    const auto label_text = [&]() -> std::string {
+        if (!app_->ui.interface_editor || !app_->ui.interface_editor->document)
+            return std::string();
+        const InterfaceElement* label =
+            find_element_by_path(*app_->ui.interface_editor->document, "root.0");
+        return label ? std::string(label->attribute("text").value_or("")) : std::string();
+    };
+    struct Row {
+        std::string_view name;
+        std::function<void()> type_into_field;  // leaves the field holding the keyboard
+        std::function<bool()> applied;          // the document edited holds the value
+        std::function<bool()> saved;            // its file does
+        std::function<bool()> unsaved;          // the document's mark
+    };
+    const Row rows[] = {
+        {"the tags",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(click("object_row Player Cube"));
+             ASSERT_NO_FATAL_FAILURE(step(2));
+             ASSERT_NO_FATAL_FAILURE(click("inspector_tags"));
+             ASSERT_NO_FATAL_FAILURE(deliver(strokes({{kSelectAll}, type("Enemy")}), false));
+         },
+         [&] {
+             return tags_of(app_->state.app.world, "Player Cube") ==
+                    std::vector<std::string>{"Enemy"};
+         },
+         [&] {
+             return tags_of(reread()->app.world, "Player Cube") ==
+                    std::vector<std::string>{"Enemy"};
+         },
+         scene_dirty},
+        {"a rename after F2",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(click("object_row Torus"));
+             ASSERT_NO_FATAL_FAILURE(step(2));
+             ASSERT_NO_FATAL_FAILURE(deliver(strokes({{kRename}, type("Hero")}), false));
+         },
+         [&] { return object("Hero").has_value() && !object("Torus"); },
+         [&] {
+             const std::unique_ptr<EditorState> saved = reread();
+             return zuv_scene::find_by_name(saved->app.world, "Hero").has_value();
+         },
+         scene_dirty},
+        {"Position Y after a Tab from X",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(click("object_row Player Cube"));
+             ASSERT_NO_FATAL_FAILURE(step(2));
+             ASSERT_NO_FATAL_FAILURE(click("vec3 Position X"));
+             std::this_thread::sleep_for(std::chrono::milliseconds(400));
+             ASSERT_NO_FATAL_FAILURE(click("vec3 Position X", 2));
+             ASSERT_NO_FATAL_FAILURE(
+                 deliver(strokes({{kSelectAll}, type("4.5"), {kTab}, type("24.25")}), false));
+         },
+         [&] { return position_of(app_->state.app.world) == typed_position; },
+         [&] { return position_of(reread()->app.world) == typed_position; }, scene_dirty},
+        {"an interface label's text",
+         [&] {
+             const fs::path file = dir_ / "starter" / menu;
+             fs::create_directories(file.parent_path());
+             std::ofstream(file, std::ios::binary) << "<interface width=\"1280\" "
+                                                      "height=\"720\">\n  <label text=\"Hero\" "
+                                                      "/>\n</interface>\n";
+             app_->state.refresh_assets(true);
+             app_->links.open_interface(app_->state, app_->ui, menu);
+             ASSERT_TRUE(app_->ui.interface_editor);
+             app_->ui.interface_editor->selection = "root.0";
+             ASSERT_NO_FATAL_FAILURE(step(2));
+             ASSERT_NO_FATAL_FAILURE(click("interface_field Text"));
+             ASSERT_NO_FATAL_FAILURE(deliver(strokes({{kEnd}, type("EF")}), false));
+         },
+         [&] { return label_text() == "HeroEF"; },
+         [&] { return read(dir_ / "starter" / menu).find("text=\"HeroEF\"") != std::string::npos; },
+         [&] { return app_->ui.interface_editor && app_->ui.interface_editor->unsaved(); }},
+        {"a Diagram's number",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(show_typed_diagram());
+             ASSERT_NO_FATAL_FAILURE(click("value 2 seconds"));
+             std::this_thread::sleep_for(std::chrono::milliseconds(400));
+             ASSERT_NO_FATAL_FAILURE(click("value 2 seconds", 2));
+             ASSERT_NO_FATAL_FAILURE(deliver(type("15"), false));
+         },
+         [&] {
+             return std::get<double>(diagram().graph.nodes.at(1).inputs.at("seconds").data()) ==
+                    15.0;
+         },
+         // Each edit of a Diagram is written as it is made: it has no mark.
+         [&] {
+             auto graph = zuv_diagram::Graph::read_json(read(dir_ / "starter" / kDiagram));
+             return graph &&
+                    std::get<double>(graph->nodes.at(1).inputs.at("seconds").data()) == 15.0;
+         },
+         [] { return false; }},
+    };
+    for (const Row& row : rows) {
+        for (const bool play : {false, true}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(play ? "F5, then Stop and Ctrl+S" : "Ctrl+S");
+            ASSERT_NO_FATAL_FAILURE(open_starter());
+            ASSERT_NO_FATAL_FAILURE(row.type_into_field());
+            ASSERT_NO_FATAL_FAILURE(step(4));
+            ASSERT_TRUE(app_->ui_ctx.text_input_area()) << "the field still has the keyboard";
+            ASSERT_FALSE(row.applied()) << "the field applies its text only once it is left";
+            if (play) {
+                ASSERT_NO_FATAL_FAILURE(push_strokes({kPlay}, false));
+                ASSERT_NO_FATAL_FAILURE(settle());
+                ASSERT_TRUE(app_->state.playing);
+                EXPECT_TRUE(row.applied()) << "the game plays what the field showed";
+                ASSERT_NO_FATAL_FAILURE(push_strokes({kPlay}, false));
+                ASSERT_NO_FATAL_FAILURE(settle());
+                ASSERT_FALSE(app_->state.playing);
+                EXPECT_TRUE(row.applied()) << "the edit world holds it after Stop";
+            }
+            ASSERT_NO_FATAL_FAILURE(push_strokes({kSave}, false));
+            for (int i = 0; i < 8; ++i) {
+                ASSERT_NO_FATAL_FAILURE(step(1));
+                if (row.applied() && !row.unsaved()) {
+                    ASSERT_TRUE(row.saved()) << "marked saved before the file held it";
+                }
+            }
+            ASSERT_NO_FATAL_FAILURE(settle());
+            EXPECT_TRUE(row.applied());
+            EXPECT_TRUE(row.saved()) << "the file holds what the field showed";
+            EXPECT_FALSE(row.unsaved());
+        }
     }
+}
+
+// Where Save and Play come by another way, fields keep their text as they
+// always did: the header's Save and Play buttons take what the tags field
+// shows (their press leaves it), and F5 in the main window while the rename
+// dialog of an asset holds a typed name leaves that dialog's field alone:
+// the asset keeps its name until the dialog's own Rename.
+TEST_F(EditorWindowTyping, SaveAndPlayByOtherWaysKeepWhatFieldsShow) {
+    const auto tags = [](zuv_ecs::World& world) {
+        const std::optional<Entity> cube = zuv_scene::find_by_name(world, "Player Cube");
+        if (!cube) return std::vector<std::string>{};
+        const auto found = world.get<zuv_gamesys::Tags>(*cube);
+        return found ? found->tags : std::vector<std::string>{};
+    };
+    const std::vector<std::string> enemy{"Enemy"};
+    for (const std::string_view button : {"header_save", "header_play"}) {
+        SCOPED_TRACE(button);
+        ASSERT_NO_FATAL_FAILURE(open_starter());
+        ASSERT_NO_FATAL_FAILURE(click("object_row Player Cube"));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        ASSERT_NO_FATAL_FAILURE(click("inspector_tags"));
+        ASSERT_NO_FATAL_FAILURE(deliver(strokes({{kSelectAll}, type("Enemy")}), false));
+        ASSERT_NO_FATAL_FAILURE(step(4));
+        ASSERT_TRUE(app_->ui_ctx.text_input_area()) << "the field still has the keyboard";
+        ASSERT_NO_FATAL_FAILURE(click(button));
+        ASSERT_NO_FATAL_FAILURE(settle());
+        if (button == "header_play") {
+            ASSERT_TRUE(app_->state.playing);
+            EXPECT_EQ(tags(app_->state.app.world), enemy) << "the game plays the tags";
+            ASSERT_NO_FATAL_FAILURE(click("header_play"));
+            ASSERT_NO_FATAL_FAILURE(settle());
+            ASSERT_FALSE(app_->state.playing);
+            ASSERT_NO_FATAL_FAILURE(click("header_save"));
+            ASSERT_NO_FATAL_FAILURE(settle());
+        }
+        EXPECT_EQ(tags(app_->state.app.world), enemy);
+        EXPECT_EQ(tags(reread()->app.world), enemy) << "the file holds the tags";
+        EXPECT_FALSE(app_->state.is_scene_dirty());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    EditorState& state = app_->state;
+    const fs::path scripts = dir_ / "starter" / "scripts";
+    std::ofstream(scripts / "hero.x", std::ios::binary) << "# hero";
+    state.refresh_assets(true);
+    ASSERT_NO_FATAL_FAILURE(click("assets_tab"));
+    ASSERT_NO_FATAL_FAILURE(step(2));
+    ASSERT_NO_FATAL_FAILURE(
+        click_at(app_->ui_ctx.find_mark("asset scripts/hero.x").value_or(zuv_ui::Rect{}).center(),
+                 1, true, SDL_BUTTON_RIGHT));
+    ASSERT_NO_FATAL_FAILURE(step(2));
+    ASSERT_NO_FATAL_FAILURE(click("asset_menu_rename"));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    ASSERT_NO_FATAL_FAILURE(push_strokes(type("hero4"), false));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    // The main window takes the keyboard back with a click, then F5.
+    ASSERT_NO_FATAL_FAILURE(click("scene_view"));
+    ASSERT_NO_FATAL_FAILURE(deliver({kPlay}, false));
+    EXPECT_TRUE(state.playing);
+    const std::vector<DialogKind> open = open_dialogs(app_->ui);
+    EXPECT_NE(std::ranges::find(open, DialogKind::rename_asset), open.end())
+        << "the rename dialog stays open";
+    EXPECT_TRUE(fs::exists(scripts / "hero.x"));
+    EXPECT_FALSE(fs::exists(scripts / "hero4.x")) << "F5 renamed the asset";
+    ASSERT_NO_FATAL_FAILURE(deliver({kPlay}, false));
+    EXPECT_FALSE(state.playing);
+    close_dialog(DialogKind::rename_asset, app_->ui);
+    ASSERT_NO_FATAL_FAILURE(step(3));
 }
 
 // What is typed right after the click that opens a field lands in it,
@@ -975,6 +1212,77 @@ TEST_F(EditorWindowTyping, ACloseAppliesWhatWaitsAndEndsAtOnce) {
     }
 }
 
+// A close's passes read the window system as they apply what waits: a
+// window manager's ping that comes during them is answered, so it never
+// marks the editor not responding. A close or a signal that comes while a
+// close is refused goes with the refusal: it never becomes the second close
+// that quits without saving; the user's own next close still does.
+TEST_F(EditorWindowTyping, AClosesPassesHearTheWindowSystemAndNoSecondCloseSlipsIn) {
+    // A rename's keys still on their way to its field: the close applies
+    // them in passes of its own.
+    const auto keys_waiting = [&] {
+        ASSERT_NO_FATAL_FAILURE(click("object_row Torus"));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        ASSERT_NO_FATAL_FAILURE(push_strokes(strokes({{kRename}, type("Ring")}), false));
+    };
+    {
+        SCOPED_TRACE("a window manager's ping");
+        ASSERT_NO_FATAL_FAILURE(open_starter());
+        const std::unique_ptr<testing::WindowManagerPing> ping =
+            testing::WindowManagerPing::open(editor_->window().sdl());
+        if (!ping) GTEST_SKIP() << "not an X11 window";
+        ASSERT_NO_FATAL_FAILURE(keys_waiting());
+        during_next_pass([&] { ping->send(); });
+        EXPECT_GE(close_by(Close::button), 2u) << "UI passes of the close";
+        EXPECT_TRUE(ping->answered()) << "the ping that came during the close";
+    }
+    const std::pair<std::string_view, std::function<void()>> seconds[] = {
+        {"a second close",
+         [&] {
+             SDL_Event event{};
+             event.type = SDL_WINDOWEVENT;
+             event.window.event = SDL_WINDOWEVENT_CLOSE;
+             event.window.windowID = window();
+             EXPECT_EQ(SDL_PushEvent(&event), 1);
+         }},
+        {"SIGTERM", [] { EXPECT_EQ(::kill(::getpid(), SIGTERM), 0); }},
+        {"SIGHUP", [] { EXPECT_EQ(::kill(::getpid(), SIGHUP), 0); }},
+    };
+    for (const auto& [name, second] : seconds) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(open_starter());
+        EditorState& state = app_->state;
+        state.delete_entity(*zuv_scene::find_by_name(state.app.world, "Sphere"));
+        // No room where the scene's file was: its save fails, and the close
+        // is refused.
+        ASSERT_TRUE(state.scene_path);
+        const fs::path scene = dir_ / "starter" / *state.scene_path;
+        const std::string scene_text = read(scene);
+        fs::remove(scene);
+        fs::create_directories(scene / "inside");
+        ASSERT_NO_FATAL_FAILURE(keys_waiting());
+        during_next_pass(second);
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        close.window.windowID = window();
+        ASSERT_EQ(SDL_PushEvent(&close), 1);
+        auto stepped = editor_->step();
+        ASSERT_TRUE(stepped) << stepped.error().text();
+        ASSERT_FALSE(editor_->shut_down()) << "the close is refused";
+        for (int i = 0; i < 4 && !editor_->shut_down(); ++i) {
+            stepped = editor_->step();
+            ASSERT_TRUE(stepped) << stepped.error().text();
+        }
+        EXPECT_FALSE(editor_->shut_down()) << "what came during the refused close quit";
+        if (editor_->shut_down()) continue;
+        fs::remove_all(scene);
+        std::ofstream(scene, std::ios::binary) << scene_text;
+        close_by(Close::button);
+        EXPECT_FALSE(zuv_scene::find_by_name(reread()->app.world, "Sphere")) << "the delete saved";
+    }
+}
+
 // A field still holding the keyboard shows what was typed; a close ends
 // its edit as Return would, so the file gets what the field shows: a
 // number field reached by Tab (and the one left by it), the name, the
@@ -1023,22 +1331,7 @@ TEST_F(EditorWindowTyping, ACloseSavesWhatTheFieldBeingEditedShows) {
             const std::string object_row = "object_row " + std::string(row.object);
             ASSERT_NO_FATAL_FAILURE(click(object_row));
             ASSERT_NO_FATAL_FAILURE(step(2));
-            // Down the Inspector until the field stands in its upper half.
-            const auto below = [&] {
-                const std::optional<zuv_ui::Rect> field = app_->ui_ctx.find_mark(row.field);
-                return !field || field->center().y > app_->ui_ctx.input().screen_size.y * 0.5f;
-            };
-            const zuv_ui::Vec2 over = app_->ui_ctx.find_mark("inspector_name")->center();
-            for (int i = 0; i < 20 && below(); ++i) {
-                ASSERT_NO_FATAL_FAILURE(push_motion(over));
-                SDL_Event wheel{};
-                wheel.type = SDL_MOUSEWHEEL;
-                wheel.wheel.windowID = window();
-                wheel.wheel.y = -3;
-                wheel.wheel.preciseY = -3.0f;
-                ASSERT_EQ(SDL_PushEvent(&wheel), 1);
-                ASSERT_NO_FATAL_FAILURE(step(2));
-            }
+            ASSERT_NO_FATAL_FAILURE(scroll_inspector_to(row.field));
             if (row.double_click) {
                 ASSERT_NO_FATAL_FAILURE(click(row.field));
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -1163,6 +1456,75 @@ TEST_F(EditorWindowTyping, F2RenamesTheSelectedObjectWhereverItsRowIs) {
             ui.project_search_text.clear();
             ui.collapsed_objects.clear();
             ASSERT_NO_FATAL_FAILURE(step(2));
+        }
+    }
+}
+
+// A Tab from a control that takes no text (a checkbox, a slider, a number
+// field, a button) moves the keyboard on and leaves nothing behind that a
+// later field can lose to: F2 on another object then renames exactly that
+// object, typed in F2's frame or after it, and no other name changes; and
+// so does a second F2 later in the session.
+TEST_F(EditorWindowTyping, F2AfterATabFromAnyControlRenamesExactlyThatObject) {
+    struct Row {
+        std::string_view name;
+        std::string_view object;   // selected, its Inspector showing the control
+        std::string_view control;  // clicked, then Tab
+    };
+    const Row rows[] = {
+        {"a checkbox", "Player Cube", "shadow_caster_cast"},
+        {"a slider", "Ground", "terrain_rough"},
+        {"a number field", "Player Cube", "vec3 Position X"},
+        {"a button", "Camera", "choice camera_type Perspective"},
+    };
+    const std::vector<std::string> starter = {"Camera", "Sky",   "Sun",     "Ground", "Player Cube",
+                                              "Sphere", "Torus", "Pyramid", "Look"};
+    std::vector<std::string> names;  // the objects' names in this session
+    // F2 on the object's row, a name typed over its own, Return; every other
+    // object keeps its name. The Inspector's name field edits the same
+    // object, so the rename field alone must be what holds the keyboard.
+    const auto rename = [&](std::string_view from, std::string_view to, bool with_f2) {
+        SCOPED_TRACE(fmt::format("{} renamed {}", from, to));
+        const auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                ASSERT_NO_FATAL_FAILURE(step(1));
+                const std::optional<zuv_ui::Rect> caret = app_->ui_ctx.text_input_area();
+                const std::optional<zuv_ui::Rect> name = app_->ui_ctx.find_mark("inspector_name");
+                ASSERT_FALSE(caret && name && name->contains(caret->center()))
+                    << "the Inspector's name field has the keyboard";
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(click("object_row " + std::string(from)));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        ASSERT_NO_FATAL_FAILURE(push_strokes({kRename}, false));
+        if (!with_f2) {
+            ASSERT_NO_FATAL_FAILURE(frames(4));
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            push_strokes(strokes({{kSelectAll}, type(std::string(to)), {kReturn}}), false));
+        ASSERT_NO_FATAL_FAILURE(frames(24));
+        ASSERT_NO_FATAL_FAILURE(settle());
+        zuv_ecs::World& world = app_->state.app.world;
+        EXPECT_TRUE(zuv_scene::find_by_name(world, to)) << "renamed exactly";
+        std::ranges::replace(names, std::string(from), std::string(to));
+        for (const std::string& name : names)
+            EXPECT_TRUE(zuv_scene::find_by_name(world, name)) << name;
+    };
+    for (const Row& row : rows) {
+        for (const int tabs : {1, 3}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(fmt::format("Tab {} times", tabs));
+            ASSERT_NO_FATAL_FAILURE(open_starter());
+            names = starter;
+            ASSERT_NO_FATAL_FAILURE(click("object_row " + std::string(row.object)));
+            ASSERT_NO_FATAL_FAILURE(step(2));
+            ASSERT_NO_FATAL_FAILURE(scroll_inspector_to(row.control));
+            ASSERT_NO_FATAL_FAILURE(click(row.control));
+            ASSERT_NO_FATAL_FAILURE(step(2));
+            for (int i = 0; i < tabs; ++i) ASSERT_NO_FATAL_FAILURE(deliver({kTab}, false));
+            // Typed in F2's frame, then a second F2 later typed after it.
+            ASSERT_NO_FATAL_FAILURE(rename("Camera", "NEWNAME", true));
+            ASSERT_NO_FATAL_FAILURE(rename("Torus", "Ring", false));
         }
     }
 }
