@@ -483,15 +483,17 @@ void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* windo
     const std::optional<zuv_ui::PointerButton> button =
         press || event.type == SDL_MOUSEBUTTONUP ? button_of(event.button.button) : std::nullopt;
     const std::size_t b = button ? static_cast<std::size_t>(*button) : 0;
-    // A button's release belongs to the window its press went to. SDL holds
-    // the pointer for the window that has the keyboard while a button is
-    // down, so a drag begun in one window while another has the keyboard
-    // ends with a release stamped with that other window. Were it lost, the
+    // A button's release belongs to the window its press went to. Until
+    // that window holds the pointer (the editor's PointerHold, once the
+    // press has brought it the keyboard), the window system stamps the
+    // release with the window the pointer is over, which may be another of
+    // the editor's, or with none when the pointer left. Were it lost, the
     // window pressed would keep the button down: the main window would
-    // count it held for the rest of the session, and no edit would ever
-    // become an undo step or mark the scene unsaved. Where the other window
-    // saw the release says nothing of the pressed one's pointer, which
-    // stays where it last moved.
+    // count it held for the rest of the session, no edit would ever
+    // become an undo step or mark the scene unsaved, and the game would
+    // hold the button down during play. Where another window saw the
+    // release says nothing of the pressed one's pointer, which stays where
+    // it last moved.
     const bool from_main = !window || window == window_;
     if (button && !press && from_main && !buttons_held_.test(b) && dialog_presses_[b]) {
         if (DialogWindow* pressed = dialogs_ ? dialogs_->find(dialog_presses_[b]) : nullptr)
@@ -502,7 +504,7 @@ void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* windo
     }
     if (button) dialog_presses_[b] = press && !from_main ? window : nullptr;
     SDL_Event own = event;
-    if (button && !press && !from_main && buttons_held_.test(b)) {
+    if (button && !press && window != window_ && buttons_held_.test(b)) {
         own.button.windowID = window_ ? window_->id() : 0;
     } else if (!from_main) {
         // Events of a dialog's window are that dialog's; window-less ones

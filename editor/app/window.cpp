@@ -164,6 +164,12 @@ zuv_base::Result<std::unique_ptr<EditorWindow>> EditorWindow::open(EditorApp& ap
     // select nothing. The editor acts on every click; a game keeps SDL's
     // choice, where the click that brings its window forward fires nothing.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL would hold the pointer for the window that has the keyboard while
+    // a button is down, which with a dialog's window open may be the other
+    // one: the window pressed would hear the pointer leave and the drag go
+    // to the other. The editor's PointerHold holds it for the window
+    // pressed instead; the player, of one window, keeps SDL's hold.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     auto system = zuv_shell::WindowSystem::start();
     if (!system)
         return zuv_base::fail("cannot start the window system: {}{}", system.error().text(),

@@ -28,6 +28,7 @@
 #include "zuv_editor_platform/file_dialogs.hpp"
 #include "zuv_shell/frame_loop.hpp"
 #include "zuv_shell/gpu_session.hpp"
+#include "zuv_shell/pointer_hold.hpp"
 #include "zuv_shell/texture_registry.hpp"
 #include "zuv_shell/window.hpp"
 
@@ -126,6 +127,8 @@ class EditorWindow {
     // the registry, the registry's textures to the device, the device's
     // swapchain with the window.
     zuv_shell::WindowSystem system_;
+    // A drag holds the pointer for the window it began in until its release.
+    zuv_shell::PointerHold pointer_hold_;
     std::unique_ptr<zuv_shell::Window> window_;
     std::unique_ptr<zuv_shell::GpuSession> gpu_;
     std::unique_ptr<zuv_shell::TextureRegistry> textures_;

@@ -53,12 +53,6 @@ void unroute_hang_up() {
 
 zuv_base::Result<WindowSystem> WindowSystem::start() {
     if (holders_ == 0) {
-        // A press's events belong to the window pressed. SDL would hold the
-        // pointer for the window that has the keyboard while a button is
-        // down, which with two windows may be the other one: the window
-        // pressed hears the pointer leave, and the drag goes elsewhere. The
-        // X server's own hold on the pressed window keeps a drag there.
-        SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return zuv_base::fail("{}", SDL_GetError());
         route_hang_up();
     }

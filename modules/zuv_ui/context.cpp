@@ -61,6 +61,11 @@ int button_index(PointerButton b) {
     return 0;
 }
 
+// Whether a button pressed in this context is down.
+bool button_down(const ImGuiIO& io) {
+    return std::any_of(io.MouseDown, io.MouseDown + kButtons, [](bool down) { return down; });
+}
+
 // A press outside an open menu closes it before any widget is drawn, so
 // that the press reaches what it lands on: the library would spend it on
 // closing the menu, and the user's first click after it would do nothing.
@@ -182,11 +187,21 @@ void Context::apply_input(const FrameInput& input) {
                 continue;
             }
             pointer_ = e->position;
+            leave_after_release_ = false;
         } else if (std::holds_alternative<PointerLeft>(event)) {
             // As a move: the frame's one position must stay the press's or
             // the release's, or the click lands nowhere.
             if (!buttons_changed.empty()) {
                 wait(event);
+                continue;
+            }
+            // A button pressed in this window holds the pointer for it until
+            // the release, but the window system may say the pointer left
+            // before the hold reports it outside: a drag would lose the
+            // motion in between. The leave waits for the buttons to be up,
+            // and the pointer reported meanwhile drops it.
+            if (button_down(io)) {
+                leave_after_release_ = true;
                 continue;
             }
             pointer_.reset();
@@ -199,6 +214,10 @@ void Context::apply_input(const FrameInput& input) {
                 continue;
             }
             io.MouseDown[b] = e->pressed;
+            if (!e->pressed && leave_after_release_ && !button_down(io)) {
+                leave_after_release_ = false;
+                held_over_.emplace_back(PointerLeft{});
+            }
             if (e->pressed && e->clicks >= 2) second_presses.set(static_cast<std::size_t>(b));
             if (e->pressed) {
                 // A press may open or pick a field: what follows is its.

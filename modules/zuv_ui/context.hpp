@@ -233,6 +233,7 @@ class Context {
     bool ending_edit_ = false;           // end_field_edit asked for the next frame
     std::uint32_t active_at_start_ = 0;  // the library's active item as the frame began
     std::optional<Vec2> pointer_;
+    bool leave_after_release_ = false;  // the pointer left while a button was down
     Vec2 wheel_{};
     std::optional<double> repaint_after_;
     std::optional<double> repaint_next_;

@@ -194,6 +194,54 @@ TEST(UiDrag, ADragStartsMovesAndStopsOnce) {
     EXPECT_GT(moved, 20.0f);
 }
 
+// The window system may say the pointer left while a button pressed in
+// the window is down, before its hold on the pointer reports where it went
+// outside: the drag goes on from where the pointer was last seen, and the
+// pointer leaves once the buttons are up, unless it was reported again
+// meanwhile. With no button down it leaves at once.
+TEST(UiDrag, ALeaveWhileTheButtonIsDownWaitsForTheButtonsToBeUp) {
+    struct Row {
+        std::string_view name;
+        bool pressed;           // the button is down as the pointer leaves
+        bool reported_outside;  // the pointer is reported past the screen's right edge
+        float moved;            // what the drag counted in all
+        bool left_after_release;
+    };
+    for (const Row& r : {
+             Row{"reported outside", true, true, 1420.0f, false},
+             Row{"released where it left", true, false, 20.0f, true},
+             Row{"with no button down", false, false, 0.0f, true},
+         }) {
+        SCOPED_TRACE(r.name);
+        float moved = 0;
+        UiHarness h([&](Ui& ui) {
+            ui.window("panel", full_window(), [&](Ui& ui) {
+                const Response handle = ui.interact("handle", {100, 40});
+                ui.mark("handle");
+                if (handle.dragged) moved += handle.drag_delta.x;
+            });
+        });
+        h.frame();
+        const Vec2 c = h.rect_of("handle").center();
+        h.move_to(c);
+        h.frame();
+        if (r.pressed) h.press();
+        h.frame();
+        h.move_to({c.x + 20, c.y});
+        h.frame();
+        h.leave();
+        h.frame();
+        EXPECT_EQ(h.context().pointer().has_value(), r.pressed) << "as the pointer left";
+        if (r.reported_outside) h.move_to({c.x + 1420, c.y});
+        h.frame();
+        if (r.pressed) h.release();
+        h.frames(2);
+        EXPECT_EQ(moved, r.moved);
+        EXPECT_EQ(h.context().pointer().has_value(), !r.left_after_release)
+            << "once the buttons are up";
+    }
+}
+
 // Typed texts into a u32 field: what is stored, and whether a change is
 // reported.
 TEST(UiNumbers, TypedTextIsClampedToTheTypeAndNonFiniteTextIsNeverStored) {

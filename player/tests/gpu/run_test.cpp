@@ -15,12 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "server_pointer.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_core/console.hpp"
 #include "zuv_gamesys/camera.hpp"
@@ -355,6 +358,73 @@ TEST(PlayerWindow, AQuitEventRunsEveryFinalOnce) {
     ASSERT_TRUE(ran) << ran.error().text();
     EXPECT_EQ(frames, 3) << "the quit event ends the loop at the next frame";
     EXPECT_EQ(lines_saying(*game, "BYE"), 2u);
+}
+
+// A button pressed in the game's window stays the window's until it is
+// released, wherever the pointer goes: a press inside, a drag out past the
+// window's right edge and a release there leave the game's Input with the
+// button up. As a quick hand makes it (out before the next frame) and a
+// slow one (a frame after each step), through the X server on a screen
+// wider than the window; each step waits a frame or two for the window
+// system's answer, counted in frames.
+TEST(PlayerWindow, AButtonReleasedPastTheWindowsEdgeIsUpForTheGame) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY set (run under xvfb-run)";
+    const std::unique_ptr<zuv_shell::testing::ServerPointer> pointer =
+        zuv_shell::testing::ServerPointer::open();
+    if (!pointer) GTEST_SKIP() << "the X server has no XTest extension";
+    for (const bool slowly : {false, true}) {
+        SCOPED_TRACE(slowly ? "slowly" : "quickly");
+        GameFolder folder(kCamera);
+        auto game = open_game(folder.path);
+        ASSERT_TRUE(game) << game.error().text();
+        constexpr int kSteps = 8;
+        int frame = 0;
+        int from_x = 0, to_x = 0, y = 0;
+        bool down_while_held = false;
+        std::optional<bool> down_after_release;
+        game->app->stage_systems(zuv_core::Stage::Update)
+            .push_back({"drag_out_past_the_edge",
+                        [&](zuv_core::App& app) {
+                            const auto input = app.world.get_resource<zuv_input::Input>();
+                            const bool down = input && input->is_down("MouseLeft");
+                            const int step = ++frame - 6;
+                            if (frame == 3) {
+                                // The window SDL showed took the keyboard.
+                                SDL_Window* window = SDL_GetKeyboardFocus();
+                                if (!window) return;
+                                int x = 0, width = 0, height = 0;
+                                SDL_GetWindowPosition(window, &x, &y);
+                                SDL_GetWindowSize(window, &width, &height);
+                                from_x = x + width / 2;
+                                to_x = x + width + 200;
+                                y += height / 2;
+                                pointer->move_to(from_x, y);
+                            } else if (frame == 5) {
+                                pointer->left_button(true);
+                            } else if (step >= 1 && step <= kSteps) {
+                                if (step == 1) down_while_held = down;
+                                if (slowly)
+                                    pointer->move_to(from_x + (to_x - from_x) * step / kSteps, y);
+                                else if (step == 1)
+                                    pointer->move_to_in_steps(to_x, y, kSteps);
+                            } else if (step == kSteps + 3) {
+                                pointer->left_button(false);
+                            } else if (step == kSteps + 6) {
+                                down_after_release = down;
+                                SDL_Event quit{};
+                                quit.type = SDL_QUIT;
+                                SDL_PushEvent(&quit);
+                            }
+                        },
+                        false});
+        auto ran = run_window(*game);
+        ASSERT_TRUE(ran) << ran.error().text();
+        ASSERT_GT(to_x, from_x) << "the game's window had the keyboard";
+        EXPECT_TRUE(down_while_held) << "the game saw the press";
+        ASSERT_TRUE(down_after_release) << "the game ran until after the release";
+        EXPECT_FALSE(*down_after_release) << "the game saw the release";
+    }
 }
 
 // A request to stop the program from outside (Ctrl+C, `kill`, the terminal

@@ -37,6 +37,7 @@
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_core/save_check.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_input/input.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 
@@ -1165,7 +1166,8 @@ TEST_F(EditorWindowTest, ADialogHoldingTheKeyboardLeavesTheMainWindowItsEditsAnd
 // any click does: on a row, on a tab and on a button. Driven through the X
 // server, as a hand's clicks come.
 TEST_F(EditorWindowTest, TheFirstClickInTheMainWindowActsWhileADialogHasTheKeyboard) {
-    const std::unique_ptr<testing::ServerPointer> pointer = testing::ServerPointer::open();
+    const std::unique_ptr<zuv_shell::testing::ServerPointer> pointer =
+        zuv_shell::testing::ServerPointer::open();
     if (!pointer) GTEST_SKIP() << "the X server has no XTest extension";
     const fs::path project = testing::test_folder_with_starter("first_click") / "starter";
     EditorApp app(LaunchOptions{}, project, dir_ / "config");
@@ -1233,6 +1235,154 @@ TEST_F(EditorWindowTest, TheFirstClickInTheMainWindowActsWhileADialogHasTheKeybo
             app.ui.shortcuts_open = false;
             input.step(3);
         }
+    }
+}
+
+// Where a drag of the server's pointer past the main window's right edge
+// begins and ends: from a widget of the main window to 200 points past the
+// edge, on a screen that has room for them.
+struct DragOut {
+    int from_x = 0, to_x = 0, y = 0;
+};
+DragOut drag_out_from(SDL_Window* main, zuv_ui::Vec2 at) {
+    int x = 0, y = 0, width = 0;
+    SDL_GetWindowPosition(main, &x, &y);
+    SDL_GetWindowSize(main, &width, nullptr);
+    const DragOut drag{.from_x = x + static_cast<int>(at.x),
+                       .to_x = x + width + 200,
+                       .y = y + static_cast<int>(at.y)};
+    SDL_Rect screen{};
+    EXPECT_EQ(SDL_GetDisplayBounds(0, &screen), 0) << SDL_GetError();
+    EXPECT_LT(drag.to_x, screen.x + screen.w) << "the screen is wider than the window";
+    return drag;
+}
+
+// A button pressed in the main window stays its own until it is released,
+// wherever the pointer goes, as in every desktop program. The window system
+// reports the pointer outside a window only while that window holds it,
+// which SDL does for the window with the keyboard, and stamps a release
+// outside any window with none. A drag of Position X's number out past the
+// window's right edge must count the pointer's whole way, outside too, and
+// end at the release there: while the main window has the keyboard, and
+// while a dialog's window has it (no window manager moves it: the press
+// asks for it, and the drag stays the main window's meanwhile, nothing of
+// it reaching the dialog). As a quick hand makes it (out before the next
+// frame) and a slow one (a frame after each step). Driven through the X
+// server on a screen wider than the window.
+TEST_F(EditorWindowTest, ADragOutPastTheWindowsEdgeCountsItsWholeWayAndEndsAtTheRelease) {
+    const std::unique_ptr<zuv_shell::testing::ServerPointer> pointer =
+        zuv_shell::testing::ServerPointer::open();
+    if (!pointer) GTEST_SKIP() << "the X server has no XTest extension";
+    const fs::path project = testing::test_folder_with_starter("drag_out") / "starter";
+    EditorApp app(LaunchOptions{}, project, dir_ / "config");
+    auto opened = EditorWindow::open(app);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EditorWindow& editor = **opened;
+    SDL_Window* main = editor.window().sdl();
+    RealInput input(editor);
+    const std::optional<Entity> cube = zuv_scene::find_by_name(app.state.app.world, "Player Cube");
+    ASSERT_TRUE(cube);
+    app.state.selection = *cube;
+    input.step(3);
+    const auto x_now = [&] {
+        return app.state.app.world.get<zuv_scene::Transform>(*cube)->translation.x;
+    };
+    constexpr float kPerPoint = 0.02f;  // Position's drag speed
+
+    struct Row {
+        std::string_view name;
+        bool dialog_has_keyboard;
+        bool slowly;
+    };
+    const Row rows[] = {
+        {"quickly", false, false},
+        {"slowly", false, true},
+        {"quickly while a dialog has the keyboard", true, false},
+        {"slowly while a dialog has the keyboard", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const DialogWindow* shortcuts = nullptr;
+        if (row.dialog_has_keyboard) {
+            input.key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
+            input.step(2);
+            ASSERT_EQ(editor.dialog_windows().windows().size(), 1u);
+            shortcuts = editor.dialog_windows().windows().front().get();
+            input.step_until_keyboard_in(shortcuts->window->sdl());
+            ASSERT_EQ(SDL_GetKeyboardFocus(), shortcuts->window->sdl())
+                << "the shortcuts window took the keyboard";
+        }
+        const std::optional<zuv_ui::Rect> field = app.ui_ctx.find_mark("vec3 Position X");
+        ASSERT_TRUE(field);
+        const DragOut drag = drag_out_from(main, field->center());
+        const float before = x_now();
+        const std::size_t undo_steps = app.state.undo_stack.size();
+        pointer->move_to(drag.from_x, drag.y);
+        input.step(2);
+        pointer->left_button(true);
+        if (row.slowly) input.step(2);
+        pointer->move_to_in_steps(drag.to_x, drag.y, 8, [&] {
+            if (row.slowly) input.step(1);
+        });
+        input.step(3);
+        pointer->left_button(false);
+        input.step(3);
+        const float moved = x_now() - before;
+        EXPECT_NEAR(moved, kPerPoint * static_cast<float>(drag.to_x - drag.from_x),
+                    kPerPoint * 8.0f)
+            << "the drag counted the way outside the window";
+        EXPECT_EQ(app.state.undo_stack.size(), undo_steps + 1) << "the drag ended at the release";
+        // Back over the field with no button down, nothing drags it.
+        pointer->move_to_in_steps(drag.from_x, drag.y, 4, [&] { input.step(1); });
+        input.step(2);
+        EXPECT_EQ(x_now(), before + moved) << "the drag ended at the release";
+        if (shortcuts) {
+            EXPECT_FALSE(shortcuts->ui->pointer()) << "nothing of the drag reached the dialog";
+            app.ui.shortcuts_open = false;
+            input.step(3);
+        }
+    }
+}
+
+// During play, a button pressed in the game's view and released past the
+// window's edge is released for the game too: its Input holds the button
+// no longer, as the player's window gives it.
+TEST_F(EditorWindowTest, DuringPlayTheGameHearsTheReleaseOfAButtonHeldOutPastTheWindowsEdge) {
+    const std::unique_ptr<zuv_shell::testing::ServerPointer> pointer =
+        zuv_shell::testing::ServerPointer::open();
+    if (!pointer) GTEST_SKIP() << "the X server has no XTest extension";
+    const fs::path project = testing::test_folder_with_starter("play_drag_out") / "starter";
+    EditorApp app(LaunchOptions{}, project, dir_ / "config");
+    auto opened = EditorWindow::open(app);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EditorWindow& editor = **opened;
+    SDL_Window* main = editor.window().sdl();
+    RealInput input(editor);
+    input.step(3);
+    const auto mouse_left_down = [&] {
+        const auto game_input = app.state.app.world.get_resource<zuv_input::Input>();
+        return game_input && game_input->is_down("MouseLeft");
+    };
+    for (const bool slowly : {false, true}) {
+        SCOPED_TRACE(slowly ? "slowly" : "quickly");
+        app.state.start_play();
+        input.step(3);
+        ASSERT_TRUE(app.ui.game_keyboard_focus) << "Play gives the game the keyboard";
+        const DragOut drag = drag_out_from(main, app.ui.main_view_rect.center());
+        pointer->move_to(drag.from_x, drag.y);
+        input.step(2);
+        pointer->left_button(true);
+        input.step(2);
+        ASSERT_TRUE(mouse_left_down()) << "the game saw the press";
+        pointer->move_to_in_steps(drag.to_x, drag.y, 8, [&] {
+            if (slowly) input.step(1);
+        });
+        input.step(3);
+        pointer->left_button(false);
+        input.step(3);
+        EXPECT_FALSE(mouse_left_down()) << "the game saw the release";
+        app.state.stop_play();
+        input.step(2);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-namespace zuv_editor::testing {
+namespace zuv_shell::testing {
 
 std::unique_ptr<ServerPointer> ServerPointer::open() {
     Display* display = XOpenDisplay(nullptr);
@@ -28,6 +28,20 @@ void ServerPointer::move_to(int x, int y) {
     XSync(display, False);
 }
 
+void ServerPointer::move_to_in_steps(int x, int y, int steps,
+                                     const std::function<void()>& between) {
+    Display* display = static_cast<Display*>(display_);
+    ::Window root = 0, child = 0;
+    int from_x = 0, from_y = 0, in_x = 0, in_y = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &from_x, &from_y, &in_x,
+                  &in_y, &buttons);
+    for (int i = 1; i <= steps; ++i) {
+        move_to(from_x + (x - from_x) * i / steps, from_y + (y - from_y) * i / steps);
+        if (between) between();
+    }
+}
+
 void ServerPointer::left_button(bool down) {
     Display* display = static_cast<Display*>(display_);
     XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
@@ -43,4 +57,4 @@ void ServerPointer::hand_keyboard_to(SDL_Window* window) {
     XSync(display, False);
 }
 
-}  // namespace zuv_editor::testing
+}  // namespace zuv_shell::testing

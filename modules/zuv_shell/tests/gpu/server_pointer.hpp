@@ -4,11 +4,12 @@
 // of a hand's input: which window it stamps an event with, which it tells
 // the pointer left. Events pushed into SDL's queue never pass there.
 
+#include <functional>
 #include <memory>
 
 struct SDL_Window;
 
-namespace zuv_editor::testing {
+namespace zuv_shell::testing {
 
 class ServerPointer {
   public:
@@ -20,6 +21,10 @@ class ServerPointer {
 
     // To a point of the screen, in pixels from its top left.
     void move_to(int x, int y);
+    // From where it is to a point of the screen in `steps` even moves,
+    // `between` run after each: frames of the program under test, or none
+    // for a hand quicker than a frame.
+    void move_to_in_steps(int x, int y, int steps, const std::function<void()>& between = {});
     // The left button down or up where the pointer is.
     void left_button(bool down);
     // The keyboard to a window, as a window manager gives it to the window
@@ -31,4 +36,4 @@ class ServerPointer {
     void* display_;  // the test's own connection to the server
 };
 
-}  // namespace zuv_editor::testing
+}  // namespace zuv_shell::testing
