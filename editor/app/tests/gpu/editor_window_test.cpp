@@ -1158,6 +1158,45 @@ TEST_F(EditorWindowTest, ADialogHoldingTheKeyboardLeavesTheMainWindowItsEditsAnd
     EXPECT_TRUE(app.state.playing) << "F5 started the game";
 }
 
+// The shortcuts window holds the keyboard while it is open, so the main
+// window hears none of its keys: the window itself must close on Escape,
+// as a modal does, and on the help key that opened it. Each row opens it
+// again with F1 in the main window.
+TEST_F(EditorWindowTest, TheShortcutsWindowClosesOnEscapeAndOnF1) {
+    EditorApp app(LaunchOptions{}, dir_ / "game", dir_ / "config");
+    ASSERT_TRUE(app.state.create_project(dir_ / "game", NewProjectChoices{.name = "Keys"}));
+    auto opened = EditorWindow::open(app);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EditorWindow& editor = **opened;
+    SDL_Window* main = editor.window().sdl();
+    RealInput input(editor);
+    input.step(3);
+
+    struct Row {
+        std::string_view name;
+        SDL_Keycode sym;
+        SDL_Scancode code;
+    };
+    for (const Row& row : {Row{"Escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE},
+                           Row{"F1", SDLK_F1, SDL_SCANCODE_F1},
+                           Row{"Escape again", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE}}) {
+        SCOPED_TRACE(row.name);
+        input.step_until_keyboard_in(main);
+        ASSERT_EQ(SDL_GetKeyboardFocus(), main);
+        input.key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
+        input.step(2);
+        ASSERT_EQ(editor.dialog_windows().windows().size(), 1u) << "F1 in the main window opens it";
+        SDL_Window* shortcuts = editor.dialog_windows().windows().front()->window->sdl();
+        input.step_until_keyboard_in(shortcuts);
+        ASSERT_EQ(SDL_GetKeyboardFocus(), shortcuts) << "the shortcuts window took the keyboard";
+
+        input.key(row.sym, row.code, KMOD_NONE);
+        input.step(2);
+        EXPECT_FALSE(app.ui.shortcuts_open);
+        EXPECT_TRUE(editor.dialog_windows().windows().empty()) << "its window closed";
+    }
+}
+
 // With no window manager a dialog's window that took the keyboard keeps it
 // while the user clicks in the main window, and while the button is down
 // the window system holds the pointer for the window with the keyboard:
