@@ -666,6 +666,8 @@ TEST_F(EditorWindowTyping, SaveAndPlayTakeWhatAFieldStillEditingShows) {
         std::function<bool()> applied;          // the document edited holds the value
         std::function<bool()> saved;            // its file does
         std::function<bool()> unsaved;          // the document's mark
+        bool applied_as_typed = false;          // the field's value is
+                                                // the document's as it is typed
     };
     const Row rows[] = {
         {"the tags",
@@ -707,7 +709,7 @@ TEST_F(EditorWindowTyping, SaveAndPlayTakeWhatAFieldStillEditingShows) {
                  deliver(strokes({{kSelectAll}, type("4.5"), {kTab}, type("24.25")}), false));
          },
          [&] { return position_of(app_->state.app.world) == typed_position; },
-         [&] { return position_of(reread()->app.world) == typed_position; }, scene_dirty},
+         [&] { return position_of(reread()->app.world) == typed_position; }, scene_dirty, true},
         {"an interface label's text",
          [&] {
              const fs::path file = dir_ / "starter" / menu;
@@ -725,7 +727,7 @@ TEST_F(EditorWindowTyping, SaveAndPlayTakeWhatAFieldStillEditingShows) {
          },
          [&] { return label_text() == "HeroEF"; },
          [&] { return read(dir_ / "starter" / menu).find("text=\"HeroEF\"") != std::string::npos; },
-         [&] { return app_->ui.interface_editor && app_->ui.interface_editor->unsaved(); }},
+         [&] { return app_->ui.interface_editor && app_->ui.interface_editor->unsaved(); }, true},
         {"a Diagram's number",
          [&] {
              ASSERT_NO_FATAL_FAILURE(show_typed_diagram());
@@ -744,7 +746,7 @@ TEST_F(EditorWindowTyping, SaveAndPlayTakeWhatAFieldStillEditingShows) {
              return graph &&
                     std::get<double>(graph->nodes.at(1).inputs.at("seconds").data()) == 15.0;
          },
-         [] { return false; }},
+         [] { return false; }, true},
     };
     for (const Row& row : rows) {
         for (const bool play : {false, true}) {
@@ -754,7 +756,8 @@ TEST_F(EditorWindowTyping, SaveAndPlayTakeWhatAFieldStillEditingShows) {
             ASSERT_NO_FATAL_FAILURE(row.type_into_field());
             ASSERT_NO_FATAL_FAILURE(step(4));
             ASSERT_TRUE(app_->ui_ctx.text_input_area()) << "the field still has the keyboard";
-            ASSERT_FALSE(row.applied()) << "the field applies its text only once it is left";
+            ASSERT_EQ(row.applied(), row.applied_as_typed)
+                << "a text field applies its text only once it is left";
             if (play) {
                 ASSERT_NO_FATAL_FAILURE(push_strokes({kPlay}, false));
                 ASSERT_NO_FATAL_FAILURE(settle());
@@ -768,7 +771,9 @@ TEST_F(EditorWindowTyping, SaveAndPlayTakeWhatAFieldStillEditingShows) {
             ASSERT_NO_FATAL_FAILURE(push_strokes({kSave}, false));
             for (int i = 0; i < 8; ++i) {
                 ASSERT_NO_FATAL_FAILURE(step(1));
-                if (row.applied() && !row.unsaved()) {
+                // A value that is the document's as it is typed is marked
+                // only as its edit ends.
+                if (row.applied() && !row.unsaved() && !row.applied_as_typed) {
                     ASSERT_TRUE(row.saved()) << "marked saved before the file held it";
                 }
             }
