@@ -335,6 +335,13 @@ struct FarewellGame : GameFolder {
     }
 };
 
+// The window system's quit event, as closing the window sends it.
+void push_quit() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
 // Closing the window, like SIGINT and SIGTERM, reaches the player as the
 // window system's quit event; the game then ends as the editor's Stop ends
 // play. Needs a display: the CTest entry "zuv_player.window_under_xvfb".
@@ -348,10 +355,7 @@ TEST(PlayerWindow, AQuitEventRunsEveryFinalOnce) {
     game->app->stage_systems(zuv_core::Stage::Update)
         .push_back({"quit_after_three_frames",
                     [&frames](zuv_core::App&) {
-                        if (++frames != 3) return;
-                        SDL_Event quit{};
-                        quit.type = SDL_QUIT;
-                        SDL_PushEvent(&quit);
+                        if (++frames == 3) push_quit();
                     },
                     false});
     auto ran = run_window(*game);
@@ -412,9 +416,7 @@ TEST(PlayerWindow, AButtonReleasedPastTheWindowsEdgeIsUpForTheGame) {
                                 pointer->left_button(false);
                             } else if (step == kSteps + 6) {
                                 down_after_release = down;
-                                SDL_Event quit{};
-                                quit.type = SDL_QUIT;
-                                SDL_PushEvent(&quit);
+                                push_quit();
                             }
                         },
                         false});

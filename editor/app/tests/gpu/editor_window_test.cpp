@@ -1048,6 +1048,20 @@ class RealInput {
         key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
         step(2);
     }
+    // F1, and the frames until the shortcuts window it opens has the
+    // keyboard; none, with the failure reported, where it did not.
+    const DialogWindow* open_shortcuts() {
+        key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
+        step(2);
+        const auto& windows = editor_.dialog_windows().windows();
+        EXPECT_EQ(windows.size(), 1u) << "F1 opened the shortcuts window";
+        if (windows.size() != 1) return nullptr;
+        step_until_keyboard_in(windows.front()->window->sdl());
+        EXPECT_EQ(SDL_GetKeyboardFocus(), windows.front()->window->sdl())
+            << "the shortcuts window took the keyboard";
+        return SDL_GetKeyboardFocus() == windows.front()->window->sdl() ? windows.front().get()
+                                                                        : nullptr;
+    }
 
   private:
     static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
@@ -1123,12 +1137,9 @@ TEST_F(EditorWindowTest, ADialogHoldingTheKeyboardLeavesTheMainWindowItsEditsAnd
     input.step(3);
     ASSERT_FALSE(app.state.is_scene_dirty());
 
-    input.key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
-    input.step(2);
-    ASSERT_EQ(editor.dialog_windows().windows().size(), 1u);
-    SDL_Window* shortcuts = editor.dialog_windows().windows().front()->window->sdl();
-    input.step_until_keyboard_in(shortcuts);
-    ASSERT_EQ(SDL_GetKeyboardFocus(), shortcuts) << "the shortcuts window took the keyboard";
+    const DialogWindow* opened_shortcuts = input.open_shortcuts();
+    ASSERT_TRUE(opened_shortcuts);
+    SDL_Window* shortcuts = opened_shortcuts->window->sdl();
 
     const zuv_ui::Vec2 view = app.ui.main_view_rect.center();
     input.move(main, view);
@@ -1177,19 +1188,13 @@ TEST_F(EditorWindowTest, TheShortcutsWindowClosesOnEscapeAndOnF1) {
         SDL_Keycode sym;
         SDL_Scancode code;
     };
-    for (const Row& row : {Row{"Escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE},
-                           Row{"F1", SDLK_F1, SDL_SCANCODE_F1},
-                           Row{"Escape again", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE}}) {
+    for (const Row& row :
+         {Row{"Escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE}, Row{"F1", SDLK_F1, SDL_SCANCODE_F1},
+          Row{"Escape again", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE}}) {
         SCOPED_TRACE(row.name);
         input.step_until_keyboard_in(main);
         ASSERT_EQ(SDL_GetKeyboardFocus(), main);
-        input.key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
-        input.step(2);
-        ASSERT_EQ(editor.dialog_windows().windows().size(), 1u) << "F1 in the main window opens it";
-        SDL_Window* shortcuts = editor.dialog_windows().windows().front()->window->sdl();
-        input.step_until_keyboard_in(shortcuts);
-        ASSERT_EQ(SDL_GetKeyboardFocus(), shortcuts) << "the shortcuts window took the keyboard";
-
+        ASSERT_TRUE(input.open_shortcuts()) << "F1 in the main window opens it";
         input.key(row.sym, row.code, KMOD_NONE);
         input.step(2);
         EXPECT_FALSE(app.ui.shortcuts_open);
@@ -1261,13 +1266,7 @@ TEST_F(EditorWindowTest, TheFirstClickInTheMainWindowActsWhileADialogHasTheKeybo
             app.state.selection = object("Torus");
             app.ui.left_dock_tab = 0;
             input.step(2);
-            input.key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
-            input.step(2);
-            ASSERT_EQ(editor.dialog_windows().windows().size(), 1u);
-            SDL_Window* shortcuts = editor.dialog_windows().windows().front()->window->sdl();
-            input.step_until_keyboard_in(shortcuts);
-            ASSERT_EQ(SDL_GetKeyboardFocus(), shortcuts)
-                << "the shortcuts window took the keyboard";
+            ASSERT_TRUE(input.open_shortcuts());
             ASSERT_FALSE(row.acted());
             ASSERT_NO_FATAL_FAILURE(click(row.mark, pace));
             EXPECT_TRUE(row.acted()) << "the first click acted";
@@ -1343,13 +1342,8 @@ TEST_F(EditorWindowTest, ADragOutPastTheWindowsEdgeCountsItsWholeWayAndEndsAtThe
         SCOPED_TRACE(row.name);
         const DialogWindow* shortcuts = nullptr;
         if (row.dialog_has_keyboard) {
-            input.key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
-            input.step(2);
-            ASSERT_EQ(editor.dialog_windows().windows().size(), 1u);
-            shortcuts = editor.dialog_windows().windows().front().get();
-            input.step_until_keyboard_in(shortcuts->window->sdl());
-            ASSERT_EQ(SDL_GetKeyboardFocus(), shortcuts->window->sdl())
-                << "the shortcuts window took the keyboard";
+            shortcuts = input.open_shortcuts();
+            ASSERT_TRUE(shortcuts);
         }
         const std::optional<zuv_ui::Rect> field = app.ui_ctx.find_mark("vec3 Position X");
         ASSERT_TRUE(field);
