@@ -226,11 +226,8 @@ class EditorWindowTyping : public ::testing::Test {
                : way == Close::terminate ? "SIGTERM"
                                          : "SIGHUP";
     }
-    // The close, in one frame with everything pushed before it, as the
-    // window system or a signal brings it. The editor must end in it: the
-    // UI passes it ran are returned.
-    std::uint64_t close_by(Close way) {
-        const std::uint64_t before = app_->ui_ctx.frame_count();
+    // A close as the window system or a signal brings it.
+    void send_close(Close way) {
         if (way == Close::button) {
             SDL_Event event{};
             event.type = SDL_WINDOWEVENT;
@@ -240,6 +237,12 @@ class EditorWindowTyping : public ::testing::Test {
         } else {
             EXPECT_EQ(::kill(::getpid(), way == Close::terminate ? SIGTERM : SIGHUP), 0);
         }
+    }
+    // The close, in one frame with everything pushed before it. The editor
+    // must end in it: the UI passes it ran are returned.
+    std::uint64_t close_by(Close way) {
+        const std::uint64_t before = app_->ui_ctx.frame_count();
+        send_close(way);
         auto stepped = editor_->step();
         EXPECT_TRUE(stepped) << stepped.error().text();
         EXPECT_TRUE(stepped && !*stepped) << "the editor closed";
@@ -255,13 +258,7 @@ class EditorWindowTyping : public ::testing::Test {
         const std::optional<zuv_ui::Rect> name = app_->ui_ctx.find_mark("inspector_name");
         ASSERT_TRUE(name) << "the Inspector shows an object";
         for (int i = 0; i < 20 && below(); ++i) {
-            ASSERT_NO_FATAL_FAILURE(push_motion(name->center()));
-            SDL_Event wheel{};
-            wheel.type = SDL_MOUSEWHEEL;
-            wheel.wheel.windowID = window();
-            wheel.wheel.y = -3;
-            wheel.wheel.preciseY = -3.0f;
-            ASSERT_EQ(SDL_PushEvent(&wheel), 1);
+            ASSERT_NO_FATAL_FAILURE(push_wheel(name->center(), -3));
             ASSERT_NO_FATAL_FAILURE(step(2));
         }
         ASSERT_TRUE(app_->ui_ctx.find_mark(mark)) << "no widget marked " << mark;
@@ -349,6 +346,16 @@ class EditorWindowTyping : public ::testing::Test {
         e.motion.x = static_cast<int>(at.x);
         e.motion.y = static_cast<int>(at.y);
         ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    // The wheel turned with the pointer at `over`: up for positive lines.
+    void push_wheel(zuv_ui::Vec2 over, int lines) {
+        ASSERT_NO_FATAL_FAILURE(push_motion(over));
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.windowID = window();
+        wheel.wheel.y = lines;
+        wheel.wheel.preciseY = static_cast<float>(lines);
+        ASSERT_EQ(SDL_PushEvent(&wheel), 1);
     }
     void push_button(zuv_ui::Vec2 at, bool down, int clicks, Uint8 button) {
         SDL_Event b{};
@@ -1241,20 +1248,8 @@ TEST_F(EditorWindowTyping, AClosesPassesHearTheWindowSystemAndNoSecondCloseSlips
         EXPECT_GE(close_by(Close::button), 2u) << "UI passes of the close";
         EXPECT_TRUE(ping->answered()) << "the ping that came during the close";
     }
-    const std::pair<std::string_view, std::function<void()>> seconds[] = {
-        {"a second close",
-         [&] {
-             SDL_Event event{};
-             event.type = SDL_WINDOWEVENT;
-             event.window.event = SDL_WINDOWEVENT_CLOSE;
-             event.window.windowID = window();
-             EXPECT_EQ(SDL_PushEvent(&event), 1);
-         }},
-        {"SIGTERM", [] { EXPECT_EQ(::kill(::getpid(), SIGTERM), 0); }},
-        {"SIGHUP", [] { EXPECT_EQ(::kill(::getpid(), SIGHUP), 0); }},
-    };
-    for (const auto& [name, second] : seconds) {
-        SCOPED_TRACE(name);
+    for (const Close second : kCloses) {
+        SCOPED_TRACE(name_of(second));
         ASSERT_NO_FATAL_FAILURE(open_starter());
         EditorState& state = app_->state;
         state.delete_entity(*zuv_scene::find_by_name(state.app.world, "Sphere"));
@@ -1266,12 +1261,8 @@ TEST_F(EditorWindowTyping, AClosesPassesHearTheWindowSystemAndNoSecondCloseSlips
         fs::remove(scene);
         fs::create_directories(scene / "inside");
         ASSERT_NO_FATAL_FAILURE(keys_waiting());
-        during_next_pass(second);
-        SDL_Event close{};
-        close.type = SDL_WINDOWEVENT;
-        close.window.event = SDL_WINDOWEVENT_CLOSE;
-        close.window.windowID = window();
-        ASSERT_EQ(SDL_PushEvent(&close), 1);
+        during_next_pass([&] { send_close(second); });
+        send_close(Close::button);
         auto stepped = editor_->step();
         ASSERT_TRUE(stepped) << stepped.error().text();
         ASSERT_FALSE(editor_->shut_down()) << "the close is refused";
@@ -1389,13 +1380,7 @@ TEST_F(EditorWindowTyping, F2RenamesTheSelectedObjectWhereverItsRowIs) {
     // The wheel over the list takes it back to its top.
     const auto list_to_top = [&] {
         ASSERT_GT(ui.objects_area.width(), 0.0f) << "the Objects list is drawn";
-        ASSERT_NO_FATAL_FAILURE(push_motion(ui.objects_area.center()));
-        SDL_Event wheel{};
-        wheel.type = SDL_MOUSEWHEEL;
-        wheel.wheel.windowID = window();
-        wheel.wheel.y = 1000;
-        wheel.wheel.preciseY = 1000.0f;
-        ASSERT_EQ(SDL_PushEvent(&wheel), 1);
+        ASSERT_NO_FATAL_FAILURE(push_wheel(ui.objects_area.center(), 1000));
         ASSERT_NO_FATAL_FAILURE(step(3));
     };
     struct Row {
